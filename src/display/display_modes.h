@@ -1,0 +1,38 @@
+#pragma once
+
+#include "display_port.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class ListControl;
+class MessageBoxPort;
+
+// The program's display-mode state and routines: the catalogue of modes of the current display
+// device, the index of the mode held to be in force, and switching with keep-or-revert.
+// One instance serves the whole program (app/main.cpp owns it); tests make their own.
+class Module1
+{
+public:
+    Module1(DisplayPort &display, MessageBoxPort &messages);
+
+    // Rebuilds DisplayModes from the display and fills `descriptions` with one text per mode.
+    void ListDisplayModes(std::vector<QString> &descriptions);
+    // Index of the first record matching the mode in force, or -1.
+    int32_t FindCurrentMode();
+    // True when the display is now in record `index`; false for any index outside the catalogue.
+    bool SetDisplayMode(int32_t index);
+    // Warning box, switch, "Keep current setting?", keep on Yes, revert otherwise.
+    void ApplyDisplayMode(int32_t index);
+    void FillModeList(ListControl &list);
+    int32_t GetCurrentMode() const;
+
+    std::vector<ModeRecord> DisplayModes;
+    int32_t CurrentModeIndex = 0;
+
+private:
+    DisplayPort &m_display;
+    MessageBoxPort &m_messages;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace WindowStyle {
+inline constexpr int NormalFocus = 1;    // normal window, given the focus
+inline constexpr int MinimizedFocus = 2; // minimized window, given the focus
+} // namespace WindowStyle
+
+struct LaunchResult {
+    bool started = false;
+    QString error; // why nothing was started; empty when started
+    bool operator==(const LaunchResult &) const = default;
+};
+
+// Starts a whole command line as one text, the program found from the line itself. Returns once
+// the program has started (or could not be); never waits for it.
+class CommandLauncher
+{
+public:
+    virtual ~CommandLauncher() = default;
+    virtual LaunchResult Launch(const QString &commandLine, int windowStyle) = 0;
+};

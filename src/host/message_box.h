@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// A modal message box captioned with the program's title. Style and result values are the
+// classic message-box codes, because callers compare against them.
+namespace MsgBoxStyle {
+inline constexpr int OkOnly = 0;
+inline constexpr int Critical = 16;          // stop sign, OK
+inline constexpr int Information = 64;       // information icon, OK
+inline constexpr int YesNoCancelQuestion = 35; // question icon, Yes / No / Cancel
+} // namespace MsgBoxStyle
+
+namespace MsgBoxResult {
+inline constexpr int Ok = 1;
+inline constexpr int Cancel = 2;
+inline constexpr int Yes = 6;
+inline constexpr int No = 7;
+} // namespace MsgBoxResult
+
+class MessageBoxPort
+{
+public:
+    virtual ~MessageBoxPort() = default;
+    // Shows text with the given style and returns the button that closed the box.
+    virtual int MsgBox(const QString &text, int style) = 0;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "message_box.h"
+
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+// Records every box and answers from a script; once the script runs out it answers OK for
+// OK-only boxes and Cancel for the question box.
+class FakeMessageBox : public MessageBoxPort
+{
+public:
+    struct Shown {
+        QString text;
+        int style = 0;
+        bool operator==(const Shown &) const = default;
+    };
+
+    int MsgBox(const QString &text, int style) override
+    {
+        shown.push_back({text, style});
+        if (onShow)
+            onShow(text, style);
+        if (!answers.empty()) {
+            int a = answers.front();
+            answers.pop_front();
+            return a;
+        }
+        return style == MsgBoxStyle::YesNoCancelQuestion ? MsgBoxResult::Cancel : MsgBoxResult::Ok;
+    }
+
+    std::vector<Shown> shown;
+    std::deque<int> answers;
+    // Runs inside the box, while it "waits": lets a test look at the world at that moment.
+    std::function<void(const QString &, int)> onShow;
+};
