@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# A private X server for the tests and the headless start.
+#   scripts/xserver.sh start STATE_DIR   starts one on a free display; prints "DISPLAY KIND"
+#   scripts/xserver.sh stop STATE_DIR    stops it
+# KIND is "xorg" (the dummy video driver, whose modes can be switched; needs root) or "xvfb"
+# (the fallback, one mode only).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+
+free_display() {
+    local n
+    for n in $(seq 57 199); do
+        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+            echo "$n"
+            return 0
+        fi
+    done
+    return 1
+}
+
+wait_ready() { # display pid
+    local i
+    for i in $(seq 1 100); do
+        if ! kill -0 "$2" 2>/dev/null; then
+            return 1
+        fi
+        if xdpyinfo -display ":$1" >/dev/null 2>&1; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+start() {
+    local dir=$1 n pid kind
+    mkdir -p "$dir"
+    n=$(free_display)
+    if [ "$(id -u)" = 0 ] && command -v Xorg >/dev/null 2>&1; then
+        kind=xorg
+        Xorg ":$n" -config "$here/xorg-dummy.conf" -noreset -nolisten tcp \
+            -logfile "$dir/xorg.log" >"$dir/xserver.out" 2>&1 </dev/null &
+    else
+        kind=xvfb
+        Xvfb ":$n" -screen 0 1280x1024x24 -noreset -nolisten tcp >"$dir/xserver.out" 2>&1 </dev/null &
+    fi
+    pid=$!
+    if ! wait_ready "$n" "$pid"; then
+        echo "xserver.sh: the $kind server on :$n did not come up; see $dir" >&2
+        kill "$pid" 2>/dev/null || true
+        return 1
+    fi
+    echo "$pid" >"$dir/pid"
+    echo ":$n $kind" | tee "$dir/display"
+}
+
+stop() {
+    local dir=$1 pid
+    [ -f "$dir/pid" ] || return 0
+    pid=$(cat "$dir/pid")
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 1 50); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null || true
+    rm -f "$dir/pid" "$dir/display"
+}
+
+case "${1:-}" in
+start) start "${2:?state dir}" ;;
+stop) stop "${2:?state dir}" ;;
+*) echo "usage: $0 start|stop STATE_DIR" >&2; exit 2 ;;
+esac
