@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs what Hostlens needs to build, run and test on Debian 12. Runs apt-get as root, or
+# through sudo; does nothing when every package is already there.
+set -euo pipefail
+
+packages=(
+    # build
+    build-essential cmake ninja-build pkg-config git
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libx11-dev libxrandr-dev
+    fonts-dejavu-core
+    # tests and benchmarks
+    libgtest-dev libgmock-dev libbenchmark-dev clang
+    xserver-xorg-core xserver-xorg-video-dummy xvfb xauth x11-utils x11-xserver-utils
+    xdotool imagemagick dosfstools util-linux procps
+    # what the program launches: links through xdg-open
+    xdg-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" = 0 ]; then
+    as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+    as_root=(sudo)
+else
+    echo "deps.sh: these packages are missing and I am not root (and there is no sudo):" >&2
+    echo "  ${missing[*]}" >&2
+    exit 1
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Hostlens twice (a normal build and one with AddressSanitizer
+# and UBSan), starts a private X server, and runs every test in both builds: unit, widget,
+# X server and end to end. Ends with the test runner's summary.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+
+"$top/scripts/deps.sh"
+echo "== building build/"
+"$top/scripts/build.sh" "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$top/build.log" 2>&1 || { tail -n 60 "$top/build.log"; exit 1; }
+echo "== building build-asan/ (AddressSanitizer, UBSan)"
+"$top/scripts/build.sh" "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DHOSTLENS_SANITIZE=ON \
+    -DHOSTLENS_BUILD_BENCH=OFF >"$top/build-asan.log" 2>&1 || { tail -n 60 "$top/build-asan.log"; exit 1; }
+
+state=$(mktemp -d)
+trap '"$top/scripts/xserver.sh" stop "$state" || true; rm -rf "$state"' EXIT
+read -r display kind < <("$top/scripts/xserver.sh" start "$state")
+export HOSTLENS_TEST_DISPLAY=$display HOSTLENS_TEST_XSERVER=$kind
+if [ "$kind" != xorg ]; then
+    echo "== note: not root, so the tests run on Xvfb; mode-switching tests skip"
+fi
+mkdir -p "$top/build/artifacts"
+
+total_pass=0 total_fail=0 status=0
+run_suite() { # name dir
+    local log="$2/ctest.log"
+    echo "== tests: $1"
+    set +e
+    ctest --test-dir "$2" --output-on-failure --parallel "$jobs" --timeout 300 2>&1 | tee "$log"
+    local rc=${PIPESTATUS[0]}
+    set -e
+    local line pass fail
+    line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
+    if [ -n "$line" ]; then
+        fail=$(sed -E 's/.*passed, ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+        all=$(sed -E 's/.*failed out of ([0-9]+).*/\1/' <<<"$line")
+        pass=$((all - fail))
+        total_pass=$((total_pass + pass))
+        total_fail=$((total_fail + fail))
+    fi
+    [ "$rc" -eq 0 ] || status=1
+}
+
+run_suite "normal build" "$top/build"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+run_suite "sanitizer build" "$top/build-asan"
+
+echo
+echo "total: $total_pass passed, $total_fail failed"
+exit "$status"

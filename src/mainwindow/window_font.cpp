@@ -1,0 +1,57 @@
+#include "window_font.h"
+
+#include "main_window_layout.h"
+
+#include <QFontMetrics>
+#include <QString>
+
+namespace {
+
+// Room that a push button's frame, and a group box's title indent, take from the text.
+constexpr int ButtonPaddingPx = 8;
+constexpr int FrameTitlePaddingPx = 16;
+
+} // namespace
+
+bool DesignTextFits(const QFont &font, int kind, const QString &text, int widthPx, int heightPx)
+{
+    const QFontMetrics fm(font);
+    int room = widthPx;
+    int height = heightPx;
+    switch (static_cast<layout::Kind>(kind)) {
+    case layout::Kind::Button:
+        room -= ButtonPaddingPx;
+        height -= 2;
+        break;
+    case layout::Kind::Frame:
+        room -= FrameTitlePaddingPx;
+        break;
+    case layout::Kind::Value:
+    case layout::Kind::TextBox:
+        room -= 4; // border and inner margin
+        break;
+    default:
+        break;
+    }
+    return fm.horizontalAdvance(text) <= room && fm.height() <= height;
+}
+
+QFont WindowFont()
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    for (int pixels = 12; pixels >= 8; --pixels) {
+        font.setPixelSize(pixels);
+        bool fits = true;
+        for (const layout::Control &c : layout::MainWindowControls()) {
+            if (!DesignTextFits(font, static_cast<int>(c.kind), QString::fromLatin1(c.text),
+                                layout::px(c.width), layout::px(c.height))) {
+                fits = false;
+                break;
+            }
+        }
+        if (fits)
+            return font;
+    }
+    return font;
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QFont>
+
+// The main window's default font: the largest size of our preferred family at which every
+// design text of the window fits its control, so no caption is ever cut off.
+QFont WindowFont();
+
+// True when `text` fits a control of this kind and pixel size in `font`.
+bool DesignTextFits(const QFont &font, int kind, const QString &text, int widthPx, int heightPx);
