@@ -1,0 +1,32 @@
+// CPU time of one timer tick of the real main window: the two free-memory figures, the date,
+// the time and the drive report on drive C (the root filesystem).
+#include "real_window.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+static void BM_TimerTick(benchmark::State &state)
+{
+    RealWindow real;
+    real.window->Form_Load();
+    real.window->timer()->stop();
+    for (auto _ : state)
+        QMetaObject::invokeMethod(real.window.get(), "Timer1_Timer", Qt::DirectConnection);
+}
+BENCHMARK(BM_TimerTick)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char **argv)
+{
+    // The tick never touches the display; the catalogue is read from the test server if any.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (const char *test = std::getenv("HOSTLENS_TEST_DISPLAY"))
+        setenv("DISPLAY", test, 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

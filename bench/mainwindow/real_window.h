@@ -1,0 +1,30 @@
+#pragma once
+
+#include "about_services.h"
+#include "command_launch_linux.h"
+#include "display_driver_xrandr.h"
+#include "display_modes.h"
+#include "drive_source_linux.h"
+#include "file_probe_linux.h"
+#include "frm_about.h"
+#include "frm_hostlens.h"
+#include "message_box_qt.h"
+#include "registry_linux.h"
+#include "system_source_linux.h"
+
+#include <memory>
+
+// The program's real adapters and main window, put together as the program does.
+struct RealWindow {
+    LinuxSystemSource system;
+    LinuxDriveSource drives;
+    XrandrDisplayDriver display;
+    LinuxCommandLauncher launcher;
+    QtMessageBox messages;
+    Module1 modes{display, messages};
+    LinuxRegistry registry;
+    LinuxFileProbe files;
+    AboutServices about{registry, files, launcher, messages};
+    std::unique_ptr<frmHostlens> window = std::make_unique<frmHostlens>(MainWindowServices{
+        system, drives, modes, launcher, messages, [this] { return new frmAbout(about); }});
+};
