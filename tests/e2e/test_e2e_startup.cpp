@@ -1,0 +1,30 @@
+// The real program started on the test X server: its window comes up with the caption and size
+// it should have, and a screenshot of it lands in the build's artifacts.
+#include "xdo.h"
+
+#include <filesystem>
+
+namespace {
+
+TEST(ProgramStart, OpensTheMainWindowWithItsCaptionAndSize)
+{
+    if (e2e::Display().empty())
+        GTEST_SKIP() << "no test X server (HOSTLENS_TEST_DISPLAY is not set)";
+    proc::Background program({HOSTLENS_PROGRAM}, {{"DISPLAY", e2e::Display()}},
+                             HOSTLENS_ARTIFACTS "/main-window.log");
+    const auto id = e2e::WaitForWindow("Hostlens");
+    ASSERT_TRUE(id) << "no window named Hostlens appeared";
+    EXPECT_EQ(e2e::X({"xdotool", "getwindowname", *id}).out, "Hostlens\n");
+    // The client area is 604 x 463 pixels below the menu bar.
+    EXPECT_EQ(e2e::WindowInfo(*id, "Width"), 604);
+    EXPECT_GT(e2e::WindowInfo(*id, "Height"), 463);
+    EXPECT_LT(e2e::WindowInfo(*id, "Height"), 463 + 60);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // a tick and a paint
+    const std::string shot = HOSTLENS_ARTIFACTS "/main-window.png";
+    ASSERT_TRUE(e2e::Screenshot(*id, shot));
+    EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+    EXPECT_TRUE(program.running()) << "the program ended while it was being looked at";
+}
+
+} // namespace
