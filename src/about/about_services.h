@@ -1,0 +1,15 @@
+#pragma once
+
+class CommandLauncher;
+class FileProbe;
+class MessageBoxPort;
+class RegistryPort;
+
+// What the About dialog reaches the machine through. The program hands in the real adapters,
+// tests hand in fakes; the dialog keeps the references, so they must outlive it.
+struct AboutServices {
+    RegistryPort &registry;
+    FileProbe &fileProbe;
+    CommandLauncher &launcher;
+    MessageBoxPort &messageBox;
+};

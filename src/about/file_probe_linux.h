@@ -1,0 +1,10 @@
+#pragma once
+
+#include "file_probe.h"
+
+// The existence test on Linux; see file_probe_linux.cpp for the rule.
+class FileProbeLinux : public FileProbe
+{
+public:
+    bool isOrdinaryFile(const QString &path) override;
+};
