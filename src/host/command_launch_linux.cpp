@@ -1,0 +1,136 @@
+#include "command_launch_linux.h"
+
+#include "command_line.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace
+{
+
+// Frees the spawn descriptions on every way out of Launch.
+struct SpawnSetup {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    SpawnSetup()
+    {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+    }
+    ~SpawnSetup()
+    {
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    SpawnSetup(const SpawnSetup &) = delete;
+    SpawnSetup &operator=(const SpawnSetup &) = delete;
+};
+
+} // namespace
+
+LinuxCommandLauncher::LinuxCommandLauncher(std::optional<QStringList> searchPath)
+    : m_searchPath(std::move(searchPath))
+{
+}
+
+LinuxCommandLauncher::~LinuxCommandLauncher()
+{
+    reapExitedChildren();
+}
+
+bool LinuxCommandLauncher::isExecutableRegularFile(const QString &path)
+{
+    if (path.isEmpty() || path.contains(QChar(u'\0')))
+        return false;
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat info {
+    };
+    if (::stat(encoded.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    return ::faccessat(AT_FDCWD, encoded.constData(), X_OK, AT_EACCESS) == 0;
+}
+
+QStringList LinuxCommandLauncher::environmentSearchPath()
+{
+    if (qEnvironmentVariableIsSet("PATH"))
+        return splitSearchPath(qEnvironmentVariable("PATH"));
+    // The same default the C library's own search would use.
+    const size_t length = ::confstr(_CS_PATH, nullptr, 0);
+    if (length == 0)
+        return {QStringLiteral("/bin"), QStringLiteral("/usr/bin")};
+    QByteArray value(static_cast<qsizetype>(length), '\0');
+    ::confstr(_CS_PATH, value.data(), length);
+    return splitSearchPath(QString::fromLocal8Bit(value.constData()));
+}
+
+LaunchResult LinuxCommandLauncher::Launch(const QString &commandLine, int windowStyle)
+{
+    (void)windowStyle; // see the note at the top of the header
+    reapExitedChildren();
+
+    const ProgramLookup lookup{m_searchPath ? *m_searchPath : environmentSearchPath(),
+                               &LinuxCommandLauncher::isExecutableRegularFile};
+    const LaunchPlanResult planned = planLaunch(commandLine, lookup);
+    if (!planned.ok())
+        return {false, planned.error};
+    const LaunchPlan &plan = planned.plan;
+
+    const QByteArray path = QFile::encodeName(plan.executablePath);
+    std::vector<QByteArray> encoded;
+    encoded.reserve(static_cast<std::size_t>(plan.arguments.size()));
+    for (const QString &argument : plan.arguments)
+        encoded.push_back(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    argv.reserve(encoded.size() + 1);
+    for (QByteArray &argument : encoded)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    SpawnSetup setup;
+    int rc =
+        posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (rc == 0)
+        rc = posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    if (rc == 0)
+        rc = posix_spawnattr_setsigmask(&setup.attributes, &none);
+    if (rc == 0)
+        rc = posix_spawnattr_setsigdefault(&setup.attributes, &all);
+    if (rc == 0)
+        rc = posix_spawnattr_setflags(
+            &setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    if (rc == 0)
+        rc = posix_spawn(&pid, path.constData(), &setup.actions, &setup.attributes, argv.data(),
+                         environ);
+    if (rc != 0)
+        return {false, QStringLiteral("Cannot start \"%1\": %2.")
+                           .arg(plan.executablePath, qt_error_string(rc))};
+    m_children.push_back(pid);
+    return {true, {}};
+}
+
+void LinuxCommandLauncher::reapExitedChildren()
+{
+    const auto collected = [](pid_t pid) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        // ECHILD: someone else collected it already; nothing is left to wait for.
+        return r == pid || (r < 0 && errno == ECHILD);
+    };
+    m_children.erase(std::remove_if(m_children.begin(), m_children.end(), collected),
+                     m_children.end());
+}
