@@ -26,13 +26,18 @@ public:
     bool SetDisplayMode(int32_t index);
     // Warning box, switch, "Keep current setting?", keep on Yes, revert otherwise.
     void ApplyDisplayMode(int32_t index);
+    // Fills `list` with the catalogue, enumerated afresh, and selects the mode in force.
     void FillModeList(ListControl &list);
     int32_t GetCurrentMode() const;
 
+    // The catalogue as the last ListDisplayModes left it, and the index of the mode held to be
+    // in force (-1: none). Public so that tests can set and reset them.
     std::vector<ModeRecord> DisplayModes;
     int32_t CurrentModeIndex = 0;
 
 private:
+    bool isModeIndex(int32_t index) const;
+
     DisplayPort &m_display;
     MessageBoxPort &m_messages;
 };

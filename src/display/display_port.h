@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-// One display mode as the catalogue keeps it. The four fields are what the program describes
+// One display mode as the catalogue keeps it. The four dm fields are what the program describes
 // and matches; the rest is whatever the adapter needs to switch to exactly this mode, and the
 // program never edits a record between enumerating it and switching to it.
 struct ModeRecord {
@@ -10,13 +11,84 @@ struct ModeRecord {
     int32_t dmPelsWidth = 0;
     int32_t dmPelsHeight = 0;
     int32_t dmDisplayFrequency = 0; // Hz; 0 and 1 mean the hardware's default rate
-    uint64_t driverModeId = 0;      // adapter's own identity of the mode
+
+    // The adapter's identity of the mode: the device it was listed for, the mode itself, and the
+    // timing the mode had then, so that a switch can tell this very mode from one that has since
+    // replaced it under the same identity. All zero in a record no enumeration filled.
+    uint64_t driverDeviceId = 0;
+    uint64_t driverModeId = 0;
+    uint64_t dotClockHz = 0;
+    uint32_t hTotalPx = 0;
+    uint32_t vTotalLines = 0;
+    uint32_t modeFlags = 0; // adapter's own scan flags (interlace, doublescan, sync polarity)
+
     bool operator==(const ModeRecord &) const = default;
 };
 
-// (Draft: the display room completes this port.)
+// The four values of the mode in force on the current display device; all zero when no mode is
+// in force or the display cannot be read.
+struct CurrentDisplayMode {
+    int32_t widthPx = 0;
+    int32_t heightPx = 0;
+    int32_t bitsPerPixel = 0;
+    int32_t refreshHz = 0;
+
+    bool operator==(const CurrentDisplayMode &) const = default;
+};
+
+// Result codes of a mode change. Callers test for Successful alone.
+namespace DisplayChangeResult
+{
+inline constexpr int32_t Successful = 0;
+inline constexpr int32_t RestartNeeded = 1; // the change takes effect only after a restart
+inline constexpr int32_t Failed = -1;       // no display, or the connection to it failed
+inline constexpr int32_t BadMode = -2;      // the record names no mode the device has now
+inline constexpr int32_t Refused = -3;      // the device declined the configuration
+} // namespace DisplayChangeResult
+
+// The whole arrangement in force (screen size and every display controller), captured so that
+// it can be put back exactly as it was.
+struct DisplayConfiguration {
+    struct Head {
+        uint64_t driverHeadId = 0;
+        uint64_t driverModeId = 0; // 0: the head drives nothing
+        int32_t xPx = 0;
+        int32_t yPx = 0;
+        uint32_t rotation = 0;
+        std::vector<uint64_t> driverDeviceIds;
+
+        bool operator==(const Head &) const = default;
+    };
+
+    bool valid = false; // false: nothing could be read, and there is nothing to restore
+    int32_t screenWidthPx = 0;
+    int32_t screenHeightPx = 0;
+    int32_t screenWidthMm = 0;
+    int32_t screenHeightMm = 0;
+    std::vector<Head> heads;
+
+    bool operator==(const DisplayConfiguration &) const = default;
+};
+
+// What the mode catalogue needs from the display of the machine.
 class DisplayPort
 {
 public:
     virtual ~DisplayPort() = default;
+
+    // Writes mode `modeNumber` (0, 1, 2, ...) of the current display device into `record`.
+    // False when the device has no such mode (or there is no display); `record` is then left
+    // as it was.
+    virtual bool enumerateMode(int32_t modeNumber, ModeRecord &record) = 0;
+
+    // The mode in force on the current display device.
+    virtual CurrentDisplayMode currentMode() = 0;
+
+    // Switches the current display device to exactly the mode of `record`, for this session
+    // only: nothing is written to any stored setting. Returns a DisplayChangeResult code.
+    virtual int32_t changeMode(const ModeRecord &record) = 0;
+
+    // The configuration in force, and putting a captured one back (a DisplayChangeResult code).
+    virtual DisplayConfiguration captureConfiguration() = 0;
+    virtual int32_t restoreConfiguration(const DisplayConfiguration &configuration) = 0;
 };

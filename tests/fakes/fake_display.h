@@ -1,0 +1,76 @@
+#pragma once
+
+#include "display_port.h"
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+// A scripted display: lists `modes`, reports `current`, answers changes from `changeResults`
+// (then `changeResult`), and records every change, capture and restore.
+class FakeDisplay : public DisplayPort
+{
+public:
+    bool enumerateMode(int32_t modeNumber, ModeRecord &record) override
+    {
+        enumerated.push_back(modeNumber);
+        if (onEnumerate)
+            onEnumerate(modeNumber);
+        if (modeNumber < 0 || static_cast<size_t>(modeNumber) >= modes.size())
+            return false;
+        record = modes[static_cast<size_t>(modeNumber)];
+        return true;
+    }
+
+    CurrentDisplayMode currentMode() override { return current; }
+
+    int32_t changeMode(const ModeRecord &record) override
+    {
+        changes.push_back(record);
+        int32_t result = changeResult;
+        if (!changeResults.empty()) {
+            result = changeResults.front();
+            changeResults.pop_front();
+        }
+        // Like a real display, a change that took makes that mode the one in force.
+        if (result == DisplayChangeResult::Successful && followChanges)
+            current = {record.dmPelsWidth, record.dmPelsHeight, record.dmBitsPerPel,
+                       record.dmDisplayFrequency};
+        return result;
+    }
+
+    DisplayConfiguration captureConfiguration() override
+    {
+        ++captures;
+        capturedCurrent = current;
+        return configuration;
+    }
+
+    int32_t restoreConfiguration(const DisplayConfiguration &c) override
+    {
+        restores.push_back(c);
+        if (restoreResult == DisplayChangeResult::Successful && c == configuration)
+            current = capturedCurrent;
+        return restoreResult;
+    }
+
+    // The script.
+    std::vector<ModeRecord> modes;
+    CurrentDisplayMode current;
+    int32_t changeResult = DisplayChangeResult::Successful;
+    std::deque<int32_t> changeResults;
+    bool followChanges = true;
+    DisplayConfiguration configuration{true, 1024, 768, 270, 203, {{7, 42, 0, 0, 1, {9}}}};
+    int32_t restoreResult = DisplayChangeResult::Successful;
+    // Runs at every enumeration call, before it answers: lets a test change the modes mid-listing.
+    std::function<void(int32_t)> onEnumerate;
+
+    // The record.
+    std::vector<int32_t> enumerated;
+    std::vector<ModeRecord> changes;
+    int captures = 0;
+    std::vector<DisplayConfiguration> restores;
+
+private:
+    CurrentDisplayMode capturedCurrent;
+};

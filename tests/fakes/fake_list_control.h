@@ -1,0 +1,41 @@
+#pragma once
+
+#include "list_control.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// A list that behaves like the real one (items, selection) and records every call made on it.
+class FakeListControl : public ListControl
+{
+public:
+    struct Call {
+        enum Kind { Clear, AddItem, SetListIndex } kind = Clear;
+        QString text;
+        int32_t index = 0;
+        bool operator==(const Call &) const = default;
+    };
+
+    void Clear() override
+    {
+        calls.push_back({Call::Clear, {}, 0});
+        items.clear();
+        listIndex = -1;
+    }
+    void AddItem(const QString &text) override
+    {
+        calls.push_back({Call::AddItem, text, 0});
+        items.append(text);
+    }
+    void SetListIndex(int32_t index) override
+    {
+        calls.push_back({Call::SetListIndex, {}, index});
+        listIndex = index;
+    }
+
+    QStringList items;
+    int32_t listIndex = -1;
+    std::vector<Call> calls;
+};
