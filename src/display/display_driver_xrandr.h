@@ -1,0 +1,36 @@
+#pragma once
+
+#include "display_port.h"
+
+#include <memory>
+#include <string>
+
+struct XrandrConnection;
+
+// The display port on an X server through XRandR. The rules are documented at the top of
+// display_driver_xrandr.cpp. X11 headers stay out of this header: their macros (None, Bool,
+// Status) clash with Qt's.
+class XrandrDisplayDriver : public DisplayPort
+{
+public:
+    // Connects to `displayName` (":0", "host:1.0"); an empty name means DISPLAY from the
+    // environment. Without a display, or on one without RandR 1.2, the driver lists no mode,
+    // reads all-zero current values and fails every change.
+    explicit XrandrDisplayDriver(const std::string &displayName = {});
+    ~XrandrDisplayDriver() override;
+
+    XrandrDisplayDriver(const XrandrDisplayDriver &) = delete;
+    XrandrDisplayDriver &operator=(const XrandrDisplayDriver &) = delete;
+
+    // True while the driver holds a live connection to a server with RandR 1.2 or later.
+    bool isUsable() const;
+
+    bool enumerateMode(int32_t modeNumber, ModeRecord &record) override;
+    CurrentDisplayMode currentMode() override;
+    int32_t changeMode(const ModeRecord &record) override;
+    DisplayConfiguration captureConfiguration() override;
+    int32_t restoreConfiguration(const DisplayConfiguration &configuration) override;
+
+private:
+    std::unique_ptr<XrandrConnection> m_connection;
+};
