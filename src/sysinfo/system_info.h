@@ -43,3 +43,17 @@ struct FreeMemory {
     bool operator==(const FreeMemory &) const = default;
 };
 FreeMemory ReadFreeMemory(SystemSource &source);
+
+// The pieces of the snapshot, exposed so they can be checked on their own.
+
+// The Windows name for a version number pair; minor versions are compared exactly (4.1 is not
+// 4.10). Every name but "Windows Unknown Version" ends in one blank.
+QString WindowsNameFor(int16_t major, int16_t minor);
+// "major.minor (Build n)", the build written whole as a signed 32-bit number.
+QString WindowsVersionText(int16_t major, int16_t minor, int32_t build);
+// "Internet Explorer a.b.c".
+QString ShellVersionText(int32_t major, int32_t minor, int32_t build);
+// A byte count in kilobytes (1024 bytes), unrounded.
+double KilobytesOf(uint64_t bytes);
+// To the nearest whole kilobyte, ties to the even neighbour.
+int64_t RoundKilobytes(double kilobytes);

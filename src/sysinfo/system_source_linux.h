@@ -1,0 +1,42 @@
+#pragma once
+
+#include "system_source.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The host files the Linux adapter reads. Tests point them at a fixture tree.
+struct LinuxSystemPaths {
+    // Read in this order; the first that can be read is the only one used.
+    std::vector<std::string> osRelease{"/etc/os-release", "/usr/lib/os-release"};
+    std::string meminfo{"/proc/meminfo"};
+    std::string selfStatus{"/proc/self/status"};
+    std::string cpuinfo{"/proc/cpuinfo"};
+
+    // The same files under `root`, a directory laid out like the host's.
+    static LinuxSystemPaths UnderRoot(const std::string &root);
+};
+
+class LinuxSystemSource : public SystemSource
+{
+public:
+    LinuxSystemSource();
+    explicit LinuxSystemSource(LinuxSystemPaths paths);
+
+    std::optional<OsVersion> osVersion() override;
+    std::optional<QString> osName() override;
+    MemoryStatus memoryStatus() override;
+    AvailableMemory availableMemory() override;
+    std::optional<ShellVersion> shellLibraryVersion() override;
+    std::optional<std::string> computerName() override;
+    std::optional<std::string> windowsDirectory() override;
+    std::optional<std::string> systemDirectory() override;
+
+private:
+    uint64_t userAddressSpaceBytes();
+    AvailableMemory availableWithin(uint64_t addressSpaceBytes);
+
+    LinuxSystemPaths m_paths;
+    std::optional<int> m_virtualAddressBits; // read from cpuinfo once; the CPU does not change
+};

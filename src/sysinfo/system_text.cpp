@@ -1,0 +1,12 @@
+#include "system_text.h"
+
+#include "system_source.h"
+
+QString TextFromSystemBuffer(const std::optional<std::string> &text)
+{
+    // A text of 255 characters or more does not fit: the call reports the size it would need
+    // and writes nothing, so nothing of it is shown.
+    if (!text || text->size() >= static_cast<size_t>(kSystemTextBufferChars))
+        return QString();
+    return QString::fromLocal8Bit(text->data(), static_cast<qsizetype>(text->size()));
+}

@@ -1,0 +1,234 @@
+#include "directories.h"
+#include "proc_parsers.h"
+#include "system_info.h"
+#include "system_source_linux.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <dlfcn.h>
+#include <gnu/libc-version.h>
+#include <sys/resource.h>
+#include <sys/sysinfo.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+constexpr uint64_t KiB = 1024;
+
+std::string ReadAll(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// The user-mode address space this process may have, by the adapter's rule.
+uint64_t ExpectedAddressSpace(uint64_t width)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        return std::min<uint64_t>(limit.rlim_cur, width);
+    return width;
+}
+
+LinuxSystemSource UnderFixture(const std::string &root)
+{
+    return LinuxSystemSource(
+        LinuxSystemPaths::UnderRoot(std::string(SYSINFO_FIXTURES) + "/roots/" + root));
+}
+
+TEST(LinuxSystemSourceHost, NamesThisMachine)
+{
+    LinuxSystemSource source;
+    SystemInfo info(source);
+
+    // The name as a plain reading of the os-release file in use gives it.
+    std::string osRelease = ReadAll("/etc/os-release");
+    if (osRelease.empty())
+        osRelease = ReadAll("/usr/lib/os-release");
+    std::string pretty = "Linux";
+    std::istringstream lines(osRelease);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("PRETTY_NAME=", 0) == 0) {
+            pretty = line.substr(12);
+            if (pretty.size() >= 2 && (pretty.front() == '"' || pretty.front() == '\''))
+                pretty = pretty.substr(1, pretty.size() - 2);
+        }
+    }
+    EXPECT_EQ(info.WinName(), QString::fromStdString(pretty + " "));
+
+    utsname u{};
+    ASSERT_EQ(uname(&u), 0);
+    unsigned major = 0, minor = 0, patch = 0;
+    ASSERT_GE(std::sscanf(u.release, "%u.%u.%u", &major, &minor, &patch), 2) << u.release;
+    EXPECT_EQ(info.WinVersion(),
+              QStringLiteral("%1.%2 (Build %3)").arg(major).arg(minor).arg(patch))
+        << u.release;
+
+    EXPECT_EQ(info.IEVersion(), "Internet Explorer 0.0.0");
+
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    EXPECT_EQ(info.GetWinComputerName(), QString::fromLocal8Bit(host));
+    EXPECT_FALSE(info.GetWinComputerName().isEmpty());
+}
+
+TEST(LinuxSystemSourceHost, MemoryOfThisMachine)
+{
+    LinuxSystemSource source;
+    SystemInfo info(source);
+
+    struct sysinfo si = {};
+    ASSERT_EQ(sysinfo(&si), 0);
+    const uint64_t totalBytes = uint64_t{si.totalram} * si.mem_unit;
+    EXPECT_EQ(info.MemoryTotal(), RoundKilobytes(KilobytesOf(totalBytes)));
+    // The kernel's own total in /proc/meminfo, counted in the same pages.
+    EXPECT_EQ(uint64_t(info.MemoryTotal()) * KiB,
+              KilobyteFieldBytes(ReadAll("/proc/meminfo"), "MemTotal").value_or(0));
+    EXPECT_GT(info.MemoryTotal(), 64 * 1024); // more than 64 MiB
+    EXPECT_GT(info.MemoryFree(), 0);
+    EXPECT_LE(info.MemoryFree(), info.MemoryTotal());
+
+    const int bits =
+        VirtualAddressBits(ReadAll("/proc/cpuinfo")).value_or(kDefaultVirtualAddressBits);
+    const uint64_t addressSpace = ExpectedAddressSpace(UserAddressSpaceBytes(bits));
+    EXPECT_EQ(info.VirtualMemoryTotal(), RoundKilobytes(KilobytesOf(addressSpace)));
+    EXPECT_GT(info.VirtualMemoryFree(), 0);
+    EXPECT_LT(info.VirtualMemoryFree(), info.VirtualMemoryTotal());
+
+    const FreeMemory now = ReadFreeMemory(source);
+    EXPECT_GT(now.MemoryFree, 0);
+    EXPECT_LE(now.MemoryFree, info.MemoryTotal());
+    EXPECT_GT(now.VirtualMemoryFree, 0);
+    EXPECT_LT(now.VirtualMemoryFree, info.VirtualMemoryTotal());
+}
+
+TEST(LinuxSystemSourceHost, AddressSpaceLimitIsTheTotal)
+{
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        LinuxSystemSource source;
+        const uint64_t mapped =
+            source.memoryStatus().bytesTotalVirtual - source.memoryStatus().bytesAvailVirtual;
+        // Room for a little more than is mapped now.
+        const uint64_t limitBytes = (mapped + (uint64_t{1} << 30)) & ~uint64_t{0xFFFFF};
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = limitBytes;
+        uint64_t answer[3] = {limitBytes, 0, 0};
+        if (setrlimit(RLIMIT_AS, &limit) == 0) {
+            const MemoryStatus m = source.memoryStatus();
+            answer[1] = m.bytesTotalVirtual;
+            answer[2] = m.bytesAvailVirtual;
+        }
+        const bool written = write(pipeFds[1], answer, sizeof answer) == sizeof answer;
+        _exit(written ? 0 : 1);
+    }
+    close(pipeFds[1]);
+    uint64_t answer[3] = {};
+    const ssize_t got = read(pipeFds[0], answer, sizeof answer);
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(got, ssize_t(sizeof answer));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(answer[1], answer[0]);
+    EXPECT_GT(answer[2], 0u);
+    EXPECT_LT(answer[2], answer[0]);
+}
+
+TEST(LinuxSystemSourceHost, DirectoriesOfThisMachine)
+{
+    LinuxSystemSource source;
+    const QString windows = WindowsDirectory(source);
+    EXPECT_EQ(windows, "/");
+    EXPECT_TRUE(QFileInfo(windows).isDir());
+
+    // The directory of the C library this test runs on, as the loader reports it.
+    Dl_info where{};
+    ASSERT_NE(dladdr(reinterpret_cast<void *>(&gnu_get_libc_version), &where), 0);
+    const QString libc = QFileInfo(QString::fromLocal8Bit(where.dli_fname)).canonicalFilePath();
+    const QString system = SystemDirectory(source);
+    EXPECT_EQ(system, QFileInfo(libc).absolutePath());
+    EXPECT_TRUE(QFileInfo(system).isDir());
+    EXPECT_FALSE(QDir(system).entryList({"libc.so*"}, QDir::Files).isEmpty());
+}
+
+TEST(LinuxSystemSourceFixtures, CurrentDebian)
+{
+    LinuxSystemSource source = UnderFixture("debian-12");
+    EXPECT_EQ(source.osName(), "Debian GNU/Linux 12 (bookworm)"); // through /etc's link
+    const AvailableMemory a = source.availableMemory();
+    EXPECT_EQ(a.bytesAvailPhys, 24270164 * KiB);
+    const uint64_t space = ExpectedAddressSpace(uint64_t{1} << 47);
+    EXPECT_EQ(source.memoryStatus().bytesTotalVirtual, space);
+    EXPECT_EQ(a.bytesAvailVirtual, space - 3060 * KiB);
+}
+
+TEST(LinuxSystemSourceFixtures, OldSystemWithoutOsReleaseOrMemAvailable)
+{
+    LinuxSystemSource source = UnderFixture("centos-6");
+    EXPECT_EQ(source.osName(), "Linux");
+    const AvailableMemory a = source.availableMemory();
+    EXPECT_EQ(a.bytesAvailPhys, (5153664 + 203116 + 1845400) * KiB);
+    EXPECT_EQ(a.bytesAvailVirtual, ExpectedAddressSpace(uint64_t{1} << 47) - 108332 * KiB);
+}
+
+TEST(LinuxSystemSourceFixtures, OsReleaseOnlyUnderUsrAndNoProc)
+{
+    LinuxSystemSource source = UnderFixture("fedora-39");
+    EXPECT_EQ(source.osName(), "Fedora Linux 39 (Server Edition)");
+    const MemoryStatus m = source.memoryStatus();
+    EXPECT_EQ(m.bytesAvailPhys, 0u);
+    EXPECT_EQ(m.bytesAvailVirtual, 0u);
+    EXPECT_EQ(m.bytesTotalVirtual, ExpectedAddressSpace(uint64_t{1} << 56)); // 57-bit CPU
+}
+
+TEST(LinuxSystemSourceFixtures, DamagedFilesHaveDefinedResults)
+{
+    LinuxSystemSource source = UnderFixture("damaged");
+    // /etc/os-release is there but broken: it is still the one used, as os-release says.
+    EXPECT_EQ(source.osName(), "Linux");
+    const MemoryStatus m = source.memoryStatus();
+    EXPECT_EQ(m.bytesAvailPhys, 0u);
+    EXPECT_EQ(m.bytesAvailVirtual, 0u);
+    EXPECT_EQ(m.bytesTotalVirtual, ExpectedAddressSpace(uint64_t{1} << 47)); // ARM: no width
+
+    LinuxSystemSource nothing = UnderFixture("no-such-root");
+    EXPECT_EQ(nothing.osName(), "Linux");
+    EXPECT_EQ(nothing.availableMemory(), AvailableMemory{});
+    SystemInfo info(nothing);
+    EXPECT_EQ(info.WinName(), "Linux ");
+    EXPECT_EQ(info.MemoryFree(), 0);
+    EXPECT_GT(info.MemoryTotal(), 0); // sysinfo(2) still answers
+}
+
+TEST(LinuxSystemSourceFixtures, SpecialFilesAreNotRead)
+{
+    LinuxSystemPaths paths;
+    paths.osRelease = {"/dev/zero", "/proc/self"};
+    paths.meminfo = "/dev/zero";
+    paths.selfStatus = "/proc";
+    LinuxSystemSource source(paths);
+    EXPECT_EQ(source.osName(), "Linux");
+    EXPECT_EQ(source.availableMemory(), AvailableMemory{});
+}
+
+} // namespace
