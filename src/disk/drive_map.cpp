@@ -1,0 +1,229 @@
+#include "drive_map.h"
+
+#include "drive_source.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_set>
+
+namespace
+{
+
+bool StartsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+bool IsOneOf(std::string_view value, std::initializer_list<std::string_view> list)
+{
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+bool IsNetworkType(std::string_view type)
+{
+    if (IsOneOf(type, {"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "ncp", "afs", "coda",
+                       "ceph", "9p", "lustre", "glusterfs", "orangefs", "pvfs2", "davfs"}))
+        return true;
+    if (!StartsWith(type, "fuse."))
+        return false;
+    const std::string_view sub = type.substr(5);
+    return IsOneOf(sub, {"sshfs", "glusterfs", "rclone", "s3fs", "curlftpfs", "davfs2", "ceph-fuse",
+                         "smbnetfs", "gcsfuse", "juicefs"});
+}
+
+// Filesystems on a real device that the mount table shows with an anonymous device number.
+bool IsAnonymousLocalType(std::string_view type)
+{
+    return IsOneOf(type, {"btrfs", "zfs", "bcachefs", "fuseblk", "virtiofs"});
+}
+
+bool HasOption(std::string_view options, std::string_view wanted)
+{
+    size_t start = 0;
+    while (start <= options.size()) {
+        size_t comma = options.find(',', start);
+        if (comma == std::string_view::npos)
+            comma = options.size();
+        if (options.substr(start, comma - start) == wanted)
+            return true;
+        start = comma + 1;
+    }
+    return false;
+}
+
+// True when the mount shows a whole filesystem, not a folder of one bound elsewhere.
+bool IsWholeFilesystem(const MountEntry &m)
+{
+    if (m.root == "/")
+        return true;
+    return m.fsType == "btrfs" && HasOption(m.superOptions, "subvol=" + m.root);
+}
+
+std::string DeviceKey(const MountEntry &m)
+{
+    if (m.fsType == "zfs") // datasets of one pool share its space
+        return "zfs:" + m.source.substr(0, m.source.find('/'));
+    return "dev:" + std::to_string(m.devMajor) + ':' + std::to_string(m.devMinor);
+}
+
+uint64_t DevKey(DevNumber d)
+{
+    return (static_cast<uint64_t>(d.major) << 32) | d.minor;
+}
+
+std::string_view DevName(std::string_view source)
+{
+    return StartsWith(source, "/dev/") ? source.substr(5) : std::string_view();
+}
+
+} // namespace
+
+bool IsOpticalDisk(const BlockDisk &disk)
+{
+    return disk.scsiRom || StartsWith(disk.name, "sr");
+}
+
+bool IsRamDisk(const BlockDisk &disk)
+{
+    // zram, and brd's ram0, ram1, ...
+    return StartsWith(disk.name, "zram") ||
+           (StartsWith(disk.name, "ram") && disk.name.size() > 3 &&
+            disk.name.find_first_not_of("0123456789", 3) == std::string::npos);
+}
+
+MountKind ClassifyMount(const MountEntry &m)
+{
+    if (IsNetworkType(m.fsType))
+        return MountKind::Network;
+    if (m.fsType == "squashfs") // package and live-system images
+        return MountKind::System;
+    if (m.devMajor != 0)
+        return MountKind::Local;
+    if (IsAnonymousLocalType(m.fsType))
+        return MountKind::Local;
+    if (StartsWith(m.fsType, "fuse.") && StartsWith(m.source, "/dev/"))
+        return MountKind::Local;
+    return MountKind::System; // proc, sysfs, tmpfs, ramfs, devpts, cgroup, overlay, ...
+}
+
+std::vector<DriveEntry> BuildDriveMap(const std::vector<MountEntry> &mounts,
+                                      const std::vector<BlockDisk> &disks)
+{
+    // A mount is hidden when a later line mounts something at the same place.
+    std::vector<bool> hidden(mounts.size(), false);
+    {
+        std::unordered_set<std::string_view> later;
+        later.reserve(mounts.size());
+        for (size_t i = mounts.size(); i-- > 0;) {
+            if (!later.insert(mounts[i].mountPoint).second)
+                hidden[i] = true;
+        }
+    }
+
+    DriveEntry root;
+    root.letter = 'C';
+    size_t rootIndex = mounts.size();
+    for (size_t i = 0; i < mounts.size(); ++i) {
+        if (mounts[i].mountPoint == "/" && !hidden[i])
+            rootIndex = i;
+    }
+    if (rootIndex < mounts.size()) {
+        root.mount = mounts[rootIndex];
+        root.network = ClassifyMount(root.mount) == MountKind::Network;
+    } else {
+        root.mount.mountId = -1;
+        root.mount.mountPoint = "/";
+    }
+
+    std::unordered_set<std::string> devices;
+    devices.reserve(mounts.size());
+    if (rootIndex < mounts.size())
+        devices.insert(DeviceKey(root.mount));
+
+    std::vector<const MountEntry *> chosen;
+    for (size_t i = 0; i < mounts.size(); ++i) {
+        const MountEntry &m = mounts[i];
+        if (i == rootIndex || hidden[i])
+            continue;
+        const MountKind kind = ClassifyMount(m);
+        if (kind == MountKind::System || (kind == MountKind::Local && !IsWholeFilesystem(m)))
+            continue;
+        if (!devices.insert(DeviceKey(m)).second)
+            continue;
+        chosen.push_back(&m);
+    }
+    std::sort(chosen.begin(), chosen.end(), [](const MountEntry *a, const MountEntry *b) {
+        return a->mountPoint < b->mountPoint;
+    });
+
+    std::vector<DriveEntry> drives;
+    drives.push_back(std::move(root));
+    static constexpr std::string_view letters = "DEFGHIJKLMNOPQRSTUVWXYZAB";
+    size_t next = 0;
+    for (const MountEntry *m : chosen) {
+        if (next == letters.size())
+            return drives;
+        DriveEntry d;
+        d.letter = letters[next++];
+        d.mount = *m;
+        d.network = ClassifyMount(*m) == MountKind::Network;
+        drives.push_back(std::move(d));
+    }
+
+    // Devices that have a mounted filesystem, by number and by the name in the source.
+    std::unordered_set<uint64_t> mountedDevs;
+    std::unordered_set<std::string_view> mountedNames;
+    for (const MountEntry &m : mounts) {
+        mountedDevs.insert(DevKey({m.devMajor, m.devMinor}));
+        if (const std::string_view name = DevName(m.source); !name.empty())
+            mountedNames.insert(name);
+    }
+    auto isMounted = [&](const BlockDisk &disk) {
+        if (mountedDevs.count(DevKey(disk.dev)) || mountedNames.count(disk.name))
+            return true;
+        for (const DevNumber &p : disk.partitionDevs) {
+            if (mountedDevs.count(DevKey(p)))
+                return true;
+        }
+        for (const std::string &p : disk.partitionNames) {
+            if (mountedNames.count(p))
+                return true;
+        }
+        return false;
+    };
+    std::vector<const BlockDisk *> idle;
+    for (const BlockDisk &disk : disks) {
+        if ((IsOpticalDisk(disk) || disk.removable) && !isMounted(disk))
+            idle.push_back(&disk);
+    }
+    std::sort(idle.begin(), idle.end(),
+              [](const BlockDisk *a, const BlockDisk *b) { return a->name < b->name; });
+    for (const BlockDisk *disk : idle) {
+        if (next == letters.size())
+            break;
+        DriveEntry d;
+        d.letter = letters[next++];
+        d.mounted = false;
+        d.disk = *disk;
+        drives.push_back(std::move(d));
+    }
+    return drives;
+}
+
+int DriveTypeFor(const DriveEntry &drive, const std::optional<BlockDisk> &disk)
+{
+    const BlockDisk *device = drive.mounted ? (disk ? &*disk : nullptr) : &drive.disk;
+    if (drive.mounted && drive.network)
+        return DriveTypeCode::Network;
+    if (device) {
+        if (IsOpticalDisk(*device))
+            return DriveTypeCode::CdRom;
+        if (IsRamDisk(*device))
+            return DriveTypeCode::RamDisk;
+        if (device->removable)
+            return DriveTypeCode::Removable;
+    }
+    if (drive.mounted && (drive.mount.fsType == "iso9660" || drive.mount.fsType == "udf"))
+        return DriveTypeCode::CdRom;
+    return DriveTypeCode::Fixed;
+}

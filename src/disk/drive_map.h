@@ -1,0 +1,66 @@
+#pragma once
+
+#include "mountinfo.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The letter map: which filesystem or device each drive letter stands for. Built from the mount
+// table and a few facts from sysfs, never from the mounted filesystems themselves.
+
+struct DevNumber {
+    unsigned major = 0;
+    unsigned minor = 0;
+    bool operator==(const DevNumber &) const = default;
+};
+
+// A whole disk as sysfs describes it (/sys/block/<name>).
+struct BlockDisk {
+    std::string name; // kernel name: "sda", "sr0", "zram0"
+    DevNumber dev;
+    std::vector<std::string> partitionNames; // "sda1", ...
+    std::vector<DevNumber> partitionDevs;
+    bool removable = false; // the disk's own "removable" flag
+    bool scsiRom = false;   // SCSI peripheral type 5: a CD or DVD drive
+    uint64_t bytesSize = 0; // 0 when the drive holds no medium
+    bool operator==(const BlockDisk &) const = default;
+};
+
+bool IsOpticalDisk(const BlockDisk &disk);
+bool IsRamDisk(const BlockDisk &disk);
+
+enum class MountKind {
+    System,  // pseudo and runtime filesystems: never a drive
+    Local,   // a filesystem on a block device of this machine
+    Network, // a filesystem served by another machine
+};
+MountKind ClassifyMount(const MountEntry &mount);
+
+struct DriveEntry {
+    char letter = 0;
+    bool mounted = true;  // false: a device with no mounted filesystem (no medium, or none mounted)
+    bool network = false; // queries may block: they run with a time limit
+    MountEntry mount;     // when mounted. A stand-in root has mountId -1 and only its mountPoint.
+    BlockDisk disk;       // when not mounted
+    bool operator==(const DriveEntry &) const = default;
+};
+
+// C is the root filesystem, always (a stand-in "/" when the mount table has no root line).
+// The other drives take D to Z, then A and B, in this order:
+//  1. mounted filesystems, ordered by mount point (bytewise). Only local and network filesystems
+//     count (see ClassifyMount); a local mount of a folder inside a filesystem (a bind mount,
+//     root other than "/", except a btrfs subvolume) does not; a device already given a letter
+//     (same major:minor, or the same ZFS pool) gets no second one, the first mount of it in the
+//     mount table keeping the letter; a mount hidden under a later mount at the same place does
+//     not count;
+//  2. optical and removable disks from `disks` none of whose filesystems is mounted, by kernel
+//     name. They report their type and are not ready.
+// Drives beyond the 26th get no letter.
+std::vector<DriveEntry> BuildDriveMap(const std::vector<MountEntry> &mounts,
+                                      const std::vector<BlockDisk> &disks);
+
+// The drive type code (see DriveTypeCode). `disk` is the whole disk behind a mounted local
+// filesystem, when sysfs knows it.
+int DriveTypeFor(const DriveEntry &drive, const std::optional<BlockDisk> &disk);

@@ -1,0 +1,117 @@
+#include "drive_report.h"
+
+#include "drive_source.h"
+
+#include <optional>
+
+// The report runs in continue-on-error mode: each step is tried on its own, and a failing step
+// sets the report's error flag and lets the report go on with the next step. A test whose own
+// evaluation fails counts as true.
+
+namespace
+{
+
+QString TypeText(const std::optional<int> &code, bool &error)
+{
+    static const char *const texts[] = {"Unknow",  "Removable", "Hard Disk",
+                                        "Network", "CD-ROM",    "RAM Disc"};
+    for (int k = 0; k <= 5; ++k) {
+        if (!code) {
+            error = true; // the comparison itself fails, so its branch is taken
+            return QString::fromLatin1(texts[k]);
+        }
+        if (*code == k)
+            return QString::fromLatin1(texts[k]);
+    }
+    return {};
+}
+
+// Steps 11 and 12: one read for the test, another for the text. A failed second read writes
+// nothing, so the field keeps the text it had.
+void ShowSize(DriveObject &drive, std::optional<uint64_t> (DriveObject::*read)(), QString &field,
+              const QLocale &locale, bool &error)
+{
+    const std::optional<uint64_t> tested = (drive.*read)();
+    bool atLeastOneMb = true;
+    if (tested)
+        atLeastOneMb = static_cast<double>(*tested) / 1024.0 >= 1024.0;
+    else
+        error = true;
+
+    const std::optional<uint64_t> bytes = (drive.*read)();
+    if (!bytes) {
+        error = true;
+        return;
+    }
+    if (atLeastOneMb)
+        field = locale.toString(static_cast<double>(*bytes) / 1048576.0, 'f', 2) +
+                QStringLiteral(" MB");
+    else
+        field =
+            locale.toString(static_cast<double>(*bytes) / 1024.0, 'f', 0) + QStringLiteral(" KB");
+}
+
+} // namespace
+
+QString ReportDrive(DriveSource &source, const QString &letter, DiskFields &fields,
+                    const QLocale &locale)
+{
+    bool error = false; // step 1: cleared at the start of each report, never during it
+
+    // Step 3. Declared before the drive object, so the drive is released first.
+    std::unique_ptr<FileSystemObject> fso = source.CreateFileSystemObject();
+    if (!fso)
+        error = true;
+
+    // Step 4: one step; a failed call skips the ones after it.
+    std::unique_ptr<DriveObject> drive;
+    if (fso) {
+        const std::optional<QString> absolute =
+            fso->GetAbsolutePathName(letter + QStringLiteral(":\\"));
+        const std::optional<QString> name = absolute ? fso->GetDriveName(*absolute) : std::nullopt;
+        if (name)
+            drive = fso->GetDrive(*name);
+    }
+    if (!drive)
+        error = true;
+
+    // Step 5.
+    std::optional<int> typeCode;
+    if (drive)
+        typeCode = drive->DriveType();
+    if (!typeCode)
+        error = true;
+
+    // Step 6.
+    const QString typeText = TypeText(typeCode, error);
+
+    // Step 7.
+    if (error) {
+        fields.lblDrive = QStringLiteral("not found");
+        fields.lblSN.clear();
+        fields.lblFree.clear();
+        fields.lblTot.clear();
+        return {};
+    }
+
+    // Steps 8 and 9.
+    fields.lblDrive = typeText;
+    if (const std::optional<int64_t> serial = drive->SerialNumber())
+        fields.lblSN = QString::number(*serial);
+    else
+        error = true;
+
+    // Step 10: only the serial can have set the flag since step 7.
+    if (error) {
+        fields.lblSN = QStringLiteral("Unit not ready");
+        fields.lblFree.clear();
+        fields.lblTot.clear();
+    }
+
+    // Steps 11 and 12.
+    ShowSize(*drive, &DriveObject::AvailableSpace, fields.lblFree, locale, error);
+    ShowSize(*drive, &DriveObject::TotalSize, fields.lblTot, locale, error);
+
+    // Step 13: the drive object and then the file-system object go out of scope.
+    return drive->Description();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+// What a drive report needs from the machine: a file-system object made anew for each report,
+// which resolves a drive letter to a drive object. Every call can fail on its own; a failure is
+// an empty optional or a null object, never an exception.
+
+// Drive type codes, as the report's type table numbers them.
+namespace DriveTypeCode
+{
+inline constexpr int Unknown = 0;
+inline constexpr int Removable = 1;
+inline constexpr int Fixed = 2;
+inline constexpr int Network = 3;
+inline constexpr int CdRom = 4;
+inline constexpr int RamDisk = 5;
+} // namespace DriveTypeCode
+
+// One drive as the file-system object found it. Reads ask the machine each time.
+class DriveObject
+{
+public:
+    virtual ~DriveObject() = default;
+    virtual std::optional<int> DriveType() = 0;
+    // Fails when the drive's medium is not ready.
+    virtual std::optional<int64_t> SerialNumber() = 0;
+    virtual std::optional<uint64_t> AvailableSpace() = 0; // bytes the user may still write
+    virtual std::optional<uint64_t> TotalSize() = 0;      // bytes
+    // A short text for the disk fields' tooltip: the mount point and device behind the letter.
+    virtual QString Description() const = 0;
+};
+
+class FileSystemObject
+{
+public:
+    virtual ~FileSystemObject() = default;
+    virtual std::optional<QString> GetAbsolutePathName(const QString &path) = 0;
+    virtual std::optional<QString> GetDriveName(const QString &path) = 0;
+    // Null when the name names no drive on the machine.
+    virtual std::unique_ptr<DriveObject> GetDrive(const QString &driveName) = 0;
+};
+
+class DriveSource
+{
+public:
+    virtual ~DriveSource() = default;
+    // Null when no file-system object can be made.
+    virtual std::unique_ptr<FileSystemObject> CreateFileSystemObject() = 0;
+};
