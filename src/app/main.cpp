@@ -28,8 +28,8 @@ int main(int argc, char *argv[])
     LinuxCommandLauncher launcher;
     QtMessageBox messages;
     Module1 modes(display, messages);
-    LinuxRegistry registry;
-    LinuxFileProbe files;
+    RegistryLinux registry;
+    FileProbeLinux files;
     AboutServices about{registry, files, launcher, messages};
 
     MainWindowServices services{system, drives, modes, launcher, messages,

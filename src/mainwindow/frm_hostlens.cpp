@@ -255,7 +255,7 @@ bool frmHostlens::eventFilter(QObject *watched, QEvent *event)
     // the widget that has the focus (or the window itself when nothing has).
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto *w = static_cast<QWidget *>(watched);
-        QWidget *focus = QApplication::focusWidget();
+        QWidget *focus = focusWidget();
         if (w->window() == this && (w == focus || (!focus && w == this))) {
             const QString text = static_cast<QKeyEvent *>(event)->text();
             if (text.size() == 1)

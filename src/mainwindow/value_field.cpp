@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHelpEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QToolTip>
 
@@ -45,4 +46,18 @@ bool ValueField::event(QEvent *e)
         return true;
     }
     return QLabel::event(e);
+}
+
+void ValueField::paintEvent(QPaintEvent *e)
+{
+    if (!isTextCut()) {
+        QLabel::paintEvent(e);
+        return;
+    }
+    // A cut figure must not pass for a whole one: draw it elided; the tooltip has it all.
+    QPainter p(this);
+    drawFrame(&p);
+    const QRect r = contentsRect().adjusted(margin(), 0, -margin(), 0);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(r, static_cast<int>(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
 }
