@@ -9,7 +9,7 @@ class ListControl
 {
 public:
     virtual ~ListControl() = default;
-    virtual void Clear() = 0;                     // no items, nothing selected
+    virtual void Clear() = 0;                      // no items, nothing selected
     virtual void AddItem(const QString &text) = 0; // appended as the last item
-    virtual void SetListIndex(int32_t index) = 0; // selects that item and shows its text
+    virtual void SetListIndex(int32_t index) = 0;  // selects that item and shows its text
 };

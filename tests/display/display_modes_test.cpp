@@ -8,7 +8,8 @@
 
 #include <climits>
 
-namespace {
+namespace
+{
 
 const QString WarnText = QStringLiteral("Your screen settings will change, please hit escape if "
                                         "your system is unable to display the new setting.");

@@ -1,0 +1,508 @@
+// The XRandR adapter against real X servers: the shared test server (Xorg with the dummy driver,
+// or Xvfb), and private Xvfb servers for the faults. Every test that changes the shared server
+// puts it back with the xrandr tool when it ends.
+#include "display_driver_xrandr.h"
+#include "display_modes.h"
+#include "fake_list_control.h"
+#include "fake_message_box.h"
+#include "x_test_env.h"
+#include "x_test_tools.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+
+// Last: its macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
+
+namespace
+{
+
+using xtools::run;
+
+// A macro, since GTEST_SKIP only leaves the function it is written in.
+#define REQUIRE_SWITCHING()                                                                        \
+    if (!xtest::CanSwitchModes())                                                                  \
+    GTEST_SKIP() << "the test server is Xvfb (not root), whose one mode cannot be switched"
+
+std::string hex(uint64_t id)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(id));
+    return buf;
+}
+
+const xtools::Mode *currentModeOf(const xtools::Output &o)
+{
+    for (const xtools::Mode &m : o.modes)
+        if (m.current)
+            return &m;
+    return nullptr;
+}
+
+QString expectedText(const xtools::Mode &m, int bpp)
+{
+    const long hz = std::lround(m.refreshHz);
+    return QStringLiteral("%1 x %2, %3%4")
+        .arg(m.widthPx)
+        .arg(m.heightPx)
+        .arg(bpp == 4    ? QStringLiteral("16 colors")
+             : bpp == 8  ? QStringLiteral("256 colors")
+             : bpp <= 24 ? QStringLiteral("24bit color")
+                         : QStringLiteral("32bit color"))
+        .arg(hz <= 1 ? QStringLiteral(", (Hardware default)") : QStringLiteral(", %1 Hz").arg(hz));
+}
+
+class XrandrServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto d = xtest::Display();
+        if (!d)
+            GTEST_SKIP() << "no test X server: HOSTLENS_TEST_DISPLAY is not set";
+        display = *d;
+        const auto server = xtools::query(display);
+        ASSERT_TRUE(server) << "xrandr cannot read " << display;
+        const xtools::Output *device = server->device();
+        ASSERT_NE(device, nullptr);
+        outputName = device->name;
+        const xtools::Mode *current = currentModeOf(*device);
+        ASSERT_NE(current, nullptr);
+        originalModeId = current->id;
+        const auto screen = xtools::screenOf(display);
+        ASSERT_TRUE(screen);
+        originalScreen = *screen;
+    }
+
+    void TearDown() override
+    {
+        if (display.empty() || originalModeId == 0)
+            return;
+        const auto server = xtools::query(display);
+        const xtools::Mode *current =
+            server && server->device() ? currentModeOf(*server->device()) : nullptr;
+        if (!current || current->id != originalModeId ||
+            xtools::screenOf(display) != originalScreen)
+            run({"xrandr", "-d", display, "--fb",
+                 std::to_string(originalScreen.widthPx) + "x" +
+                     std::to_string(originalScreen.heightPx),
+                 "--fbmm",
+                 std::to_string(originalScreen.widthMm) + "x" +
+                     std::to_string(originalScreen.heightMm),
+                 "--output", outputName, "--mode", hex(originalModeId), "--pos", "0x0"});
+        for (const std::string &name : addedModes) {
+            run({"xrandr", "-d", display, "--delmode", outputName, name});
+            run({"xrandr", "-d", display, "--rmmode", name});
+        }
+        EXPECT_EQ(xtools::screenOf(display), originalScreen) << "server not put back";
+    }
+
+    // Adds a mode (xrandr --newmode timing) to the device's output; its id, or 0.
+    uint64_t addMode(const std::string &name, const std::vector<std::string> &timing)
+    {
+        std::vector<std::string> argv = {"xrandr", "-d", display, "--newmode", name};
+        argv.insert(argv.end(), timing.begin(), timing.end());
+        if (run(argv).exitCode != 0)
+            return 0;
+        addedModes.push_back(name);
+        if (run({"xrandr", "-d", display, "--addmode", outputName, name}).exitCode != 0)
+            return 0;
+        const auto server = xtools::query(display);
+        for (const xtools::Mode &m : server->device()->modes)
+            if (m.name == name)
+                return m.id;
+        return 0;
+    }
+
+    int32_t indexOf(const Module1 &module, uint64_t modeId)
+    {
+        for (size_t i = 0; i < module.DisplayModes.size(); ++i)
+            if (module.DisplayModes[i].driverModeId == modeId)
+                return static_cast<int32_t>(i);
+        return -1;
+    }
+    int32_t indexOf(const Module1 &module, int w, int h)
+    {
+        for (size_t i = 0; i < module.DisplayModes.size(); ++i)
+            if (module.DisplayModes[i].dmPelsWidth == w && module.DisplayModes[i].dmPelsHeight == h)
+                return static_cast<int32_t>(i);
+        return -1;
+    }
+    uint64_t currentId()
+    {
+        const auto server = xtools::query(display);
+        const xtools::Mode *m =
+            server && server->device() ? currentModeOf(*server->device()) : nullptr;
+        return m ? m->id : 0;
+    }
+
+    std::string display;
+    std::string outputName;
+    uint64_t originalModeId = 0;
+    xtools::Screen originalScreen;
+    std::vector<std::string> addedModes;
+};
+
+TEST_F(XrandrServerTest, CatalogueHoldsTheOutputsModesInTheServersOrder)
+{
+    XrandrDisplayDriver driver(display);
+    ASSERT_TRUE(driver.isUsable());
+    FakeMessageBox boxes;
+    Module1 module(driver, boxes);
+    std::vector<QString> texts;
+    module.ListDisplayModes(texts);
+
+    const auto server = xtools::query(display);
+    const xtools::Output &device = *server->device();
+    ASSERT_EQ(module.DisplayModes.size(), device.modes.size());
+    ASSERT_FALSE(device.modes.empty());
+    for (size_t i = 0; i < device.modes.size(); ++i) {
+        SCOPED_TRACE(device.modes[i].name + " " + hex(device.modes[i].id));
+        const ModeRecord &r = module.DisplayModes[i];
+        EXPECT_EQ(r.driverModeId, device.modes[i].id);
+        EXPECT_EQ(r.driverDeviceId, device.id);
+        EXPECT_EQ(r.dmPelsWidth, device.modes[i].widthPx);
+        EXPECT_EQ(r.dmPelsHeight, device.modes[i].heightPx);
+        EXPECT_EQ(r.dmDisplayFrequency, std::lround(device.modes[i].refreshHz));
+        EXPECT_EQ(r.dmBitsPerPel, originalScreen.bitsPerPixel);
+        EXPECT_EQ(texts[i], expectedText(device.modes[i], originalScreen.bitsPerPixel));
+    }
+}
+
+TEST_F(XrandrServerTest, TheModeInForceIsFoundAndSelected)
+{
+    XrandrDisplayDriver driver(display);
+    FakeMessageBox boxes;
+    Module1 module(driver, boxes);
+    FakeListControl list;
+    module.FillModeList(list);
+
+    const auto server = xtools::query(display);
+    const xtools::Mode &now = *currentModeOf(*server->device());
+    const CurrentDisplayMode expected{now.widthPx, now.heightPx, originalScreen.bitsPerPixel,
+                                      static_cast<int32_t>(std::lround(now.refreshHz))};
+    EXPECT_EQ(driver.currentMode(), expected);
+    EXPECT_TRUE(boxes.shown.empty());
+    ASSERT_GE(list.listIndex, 0);
+    const ModeRecord &r = module.DisplayModes[static_cast<size_t>(list.listIndex)];
+    EXPECT_EQ(
+        CurrentDisplayMode(r.dmPelsWidth, r.dmPelsHeight, r.dmBitsPerPel, r.dmDisplayFrequency),
+        expected);
+    // The lowest such index: the mode in force itself unless an earlier one looks the same.
+    EXPECT_LE(list.listIndex, indexOf(module, now.id));
+}
+
+TEST_F(XrandrServerTest, ASwitchChangesTheScreenForRealAndBack)
+{
+    REQUIRE_SWITCHING();
+    XrandrDisplayDriver driver(display);
+    FakeMessageBox boxes;
+    Module1 module(driver, boxes);
+    FakeListControl list;
+    module.FillModeList(list);
+    const int32_t original = indexOf(module, originalModeId);
+    ASSERT_GE(original, 0);
+
+    // Smaller, larger, and wider-but-lower (the screen must grow in one axis and shrink in the
+    // other), each time from the original mode and back to it.
+    const std::pair<int, int> targets[] = {{800, 600}, {1920, 1200}, {1600, 900}, {640, 480}};
+    for (const auto &[w, h] : targets) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const int32_t index = indexOf(module, w, h);
+        ASSERT_GE(index, 0);
+        ASSERT_TRUE(module.SetDisplayMode(index));
+        const auto screen = xtools::screenOf(display);
+        EXPECT_EQ(screen->widthPx, w);
+        EXPECT_EQ(screen->heightPx, h);
+        EXPECT_EQ(currentId(), module.DisplayModes[static_cast<size_t>(index)].driverModeId);
+
+        ASSERT_TRUE(module.SetDisplayMode(original));
+        EXPECT_EQ(xtools::screenOf(display)->widthPx, originalScreen.widthPx);
+        EXPECT_EQ(xtools::screenOf(display)->heightPx, originalScreen.heightPx);
+        EXPECT_EQ(currentId(), originalModeId);
+    }
+}
+
+TEST_F(XrandrServerTest, ApplyDisplayModeSwitchesWhileAskingThenRevertsOrKeeps)
+{
+    REQUIRE_SWITCHING();
+    XrandrDisplayDriver driver(display);
+    FakeMessageBox boxes;
+    Module1 module(driver, boxes);
+    FakeListControl list;
+    module.FillModeList(list);
+    const int32_t start = module.GetCurrentMode();
+    const int32_t target = indexOf(module, 1024, 768);
+    ASSERT_GE(target, 0);
+
+    std::vector<int> widthsAtBoxes;
+    boxes.onShow = [&](const QString &, int) {
+        widthsAtBoxes.push_back(xtools::screenOf(display)->widthPx);
+    };
+    boxes.answers = {MsgBoxResult::Ok, MsgBoxResult::No};
+    module.ApplyDisplayMode(target);
+    EXPECT_EQ(widthsAtBoxes, (std::vector<int>{originalScreen.widthPx, 1024}));
+    EXPECT_EQ(xtools::screenOf(display)->widthPx, originalScreen.widthPx);
+    EXPECT_EQ(module.GetCurrentMode(), start);
+
+    boxes.answers = {MsgBoxResult::Ok, MsgBoxResult::Yes};
+    module.ApplyDisplayMode(target);
+    EXPECT_EQ(xtools::screenOf(display)->widthPx, 1024);
+    EXPECT_EQ(module.GetCurrentMode(), target);
+}
+
+TEST_F(XrandrServerTest, ARestorePutsBackTheCapturedConfigurationExactly)
+{
+    REQUIRE_SWITCHING();
+    XrandrDisplayDriver driver(display);
+    FakeMessageBox boxes;
+    Module1 module(driver, boxes);
+    std::vector<QString> texts;
+    module.ListDisplayModes(texts);
+    const DisplayConfiguration before = driver.captureConfiguration();
+    ASSERT_TRUE(before.valid);
+    EXPECT_EQ(before.screenWidthMm, originalScreen.widthMm);
+
+    ASSERT_TRUE(module.SetDisplayMode(indexOf(module, 1600, 900)));
+    ASSERT_TRUE(module.SetDisplayMode(indexOf(module, 640, 480)));
+    EXPECT_EQ(driver.restoreConfiguration(before), DisplayChangeResult::Successful);
+    EXPECT_EQ(xtools::screenOf(display), originalScreen); // millimetres too
+    EXPECT_EQ(currentId(), originalModeId);
+    EXPECT_EQ(driver.captureConfiguration(), before);
+
+    DisplayConfiguration bogus = before;
+    bogus.heads.front().driverModeId = 0x1ffffff0;
+    EXPECT_EQ(driver.restoreConfiguration(bogus), DisplayChangeResult::BadMode);
+    EXPECT_EQ(driver.restoreConfiguration(DisplayConfiguration{}), DisplayChangeResult::Failed);
+    EXPECT_EQ(xtools::screenOf(display), originalScreen);
+}
+
+TEST_F(XrandrServerTest, WithTheOutputOffARefusalPutsTheScreenBackAsItWas)
+{
+    REQUIRE_SWITCHING();
+    ASSERT_EQ(run({"xrandr", "-d", display, "--output", outputName, "--off"}).exitCode, 0);
+    const auto offScreen = xtools::screenOf(display);
+    XrandrDisplayDriver driver(display);
+    EXPECT_EQ(driver.currentMode(), CurrentDisplayMode{});
+    FakeMessageBox boxes;
+    Module1 module(driver, boxes);
+    FakeListControl list;
+    module.FillModeList(list);
+    EXPECT_EQ(boxes.shown.size(), 1u); // no mode in force
+    EXPECT_EQ(list.listIndex, -1);
+    ASSERT_EQ(module.GetCurrentMode(), -1);
+    const int32_t target = indexOf(module, 1024, 768);
+    ASSERT_GE(target, 0);
+
+    // The output lights up on a free CRTC while the question is asked, and goes dark again.
+    std::vector<int> widthsAtBoxes;
+    boxes.onShow = [&](const QString &, int) {
+        widthsAtBoxes.push_back(xtools::screenOf(display)->widthPx);
+    };
+    boxes.answers = {MsgBoxResult::Ok, MsgBoxResult::Cancel};
+    module.ApplyDisplayMode(target);
+    EXPECT_EQ(widthsAtBoxes, (std::vector<int>{offScreen->widthPx, 1024}));
+    EXPECT_EQ(xtools::screenOf(display), offScreen);
+    EXPECT_EQ(currentId(), 0u);
+    EXPECT_EQ(module.GetCurrentMode(), -1);
+
+    boxes.answers = {MsgBoxResult::Ok, MsgBoxResult::Yes};
+    module.ApplyDisplayMode(target);
+    EXPECT_EQ(currentId(), module.DisplayModes[static_cast<size_t>(target)].driverModeId);
+    EXPECT_EQ(module.GetCurrentMode(), target);
+}
+
+int g_foreignErrors = 0;
+int countForeignError(Display *, XErrorEvent *)
+{
+    ++g_foreignErrors;
+    return 0;
+}
+
+TEST_F(XrandrServerTest, ASwitchTheServerRefusesFailsAndLeavesTheScreenAsItWas)
+{
+    REQUIRE_SWITCHING();
+    // Larger than the dummy driver's video memory: the server refuses to grow the screen.
+    const uint64_t big = addMode(
+        "hostlens-big", {"400", "8192", "8200", "8300", "8400", "8192", "8193", "8194", "8200"});
+    ASSERT_NE(big, 0u);
+    XrandrDisplayDriver driver(display);
+    FakeMessageBox boxes;
+    Module1 module(driver, boxes);
+    FakeListControl list;
+    module.FillModeList(list);
+    const int32_t index = indexOf(module, big);
+    ASSERT_GE(index, 0);
+
+    // The server's error is ours to handle; the handler in place before is back afterwards and
+    // never sees it.
+    g_foreignErrors = 0;
+    XErrorHandler before = XSetErrorHandler(countForeignError);
+    const int32_t result = driver.changeMode(module.DisplayModes[static_cast<size_t>(index)]);
+    boxes.answers = {MsgBoxResult::Ok, MsgBoxResult::Yes};
+    module.ApplyDisplayMode(index);
+    XErrorHandler after = XSetErrorHandler(before);
+    EXPECT_EQ(after, &countForeignError);
+    EXPECT_EQ(g_foreignErrors, 0);
+
+    EXPECT_EQ(result, DisplayChangeResult::Refused);
+    EXPECT_EQ(boxes.shown.size(), 1u); // the warning only
+    EXPECT_EQ(module.GetCurrentMode(), list.listIndex);
+    EXPECT_EQ(xtools::screenOf(display), originalScreen);
+    EXPECT_EQ(currentId(), originalModeId);
+}
+
+TEST_F(XrandrServerTest, AModeRemovedSinceTheListingFailsCleanly)
+{
+    REQUIRE_SWITCHING();
+    const uint64_t gone = addMode(
+        "hostlens-gone", {"60", "1000", "1040", "1100", "1200", "700", "703", "710", "740"});
+    ASSERT_NE(gone, 0u);
+    XrandrDisplayDriver driver(display);
+    FakeMessageBox boxes;
+    Module1 module(driver, boxes);
+    std::vector<QString> texts;
+    module.ListDisplayModes(texts);
+    const int32_t index = indexOf(module, gone);
+    ASSERT_GE(index, 0);
+    const ModeRecord record = module.DisplayModes[static_cast<size_t>(index)];
+
+    // Taken off the output, then destroyed altogether.
+    run({"xrandr", "-d", display, "--delmode", outputName, "hostlens-gone"});
+    EXPECT_EQ(driver.changeMode(record), DisplayChangeResult::BadMode);
+    run({"xrandr", "-d", display, "--rmmode", "hostlens-gone"});
+    EXPECT_EQ(driver.changeMode(record), DisplayChangeResult::BadMode);
+    EXPECT_FALSE(module.SetDisplayMode(index));
+
+    // Records no listing made.
+    ModeRecord forged = module.DisplayModes.front();
+    forged.dotClockHz += 1;
+    EXPECT_EQ(driver.changeMode(forged), DisplayChangeResult::BadMode);
+    forged = module.DisplayModes.front();
+    forged.driverModeId = 0xffffffffffull;
+    EXPECT_EQ(driver.changeMode(forged), DisplayChangeResult::BadMode);
+    EXPECT_EQ(driver.changeMode(ModeRecord{}), DisplayChangeResult::BadMode);
+
+    EXPECT_EQ(xtools::screenOf(display), originalScreen);
+    EXPECT_EQ(currentId(), originalModeId);
+}
+
+TEST_F(XrandrServerTest, InterlacedAndDoublescanModesReadTheirRealRefresh)
+{
+    REQUIRE_SWITCHING();
+    // 1080i at 60 fields a second, and 320x240 doublescan at 60 Hz; ignoring the flags would
+    // give 30 and 120.
+    const uint64_t interlaced =
+        addMode("hostlens-i", {"74.25", "1920", "2008", "2052", "2200", "1080", "1084", "1094",
+                               "1125", "Interlace"});
+    const uint64_t doubled = addMode("hostlens-d", {"12.576", "320", "336", "384", "400", "240",
+                                                    "245", "247", "262", "DoubleScan"});
+    ASSERT_NE(interlaced, 0u);
+    ASSERT_NE(doubled, 0u);
+    XrandrDisplayDriver driver(display);
+    FakeMessageBox boxes;
+    Module1 module(driver, boxes);
+    std::vector<QString> texts;
+    module.ListDisplayModes(texts);
+    for (uint64_t id : {interlaced, doubled}) {
+        const int32_t index = indexOf(module, id);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(module.DisplayModes[static_cast<size_t>(index)].dmDisplayFrequency, 60);
+    }
+}
+
+void expectNoDisplayBehaviour(XrandrDisplayDriver &driver)
+{
+    EXPECT_FALSE(driver.isUsable());
+    ModeRecord r;
+    r.driverModeId = 5;
+    r.driverDeviceId = 6;
+    const ModeRecord untouched = r;
+    EXPECT_FALSE(driver.enumerateMode(0, r));
+    EXPECT_EQ(r, untouched);
+    EXPECT_EQ(driver.currentMode(), CurrentDisplayMode{});
+    EXPECT_EQ(driver.changeMode(r), DisplayChangeResult::Failed);
+    EXPECT_FALSE(driver.captureConfiguration().valid);
+    DisplayConfiguration c;
+    c.valid = true;
+    EXPECT_EQ(driver.restoreConfiguration(c), DisplayChangeResult::Failed);
+
+    FakeMessageBox boxes;
+    Module1 module(driver, boxes);
+    FakeListControl list;
+    module.FillModeList(list);
+    EXPECT_TRUE(list.items.isEmpty());
+    EXPECT_EQ(module.GetCurrentMode(), -1);
+    EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+TEST(XrandrNoDisplay, ABogusOrMissingDisplayGivesAnEmptyCatalogue)
+{
+    struct stat st;
+    if (stat("/tmp/.X11-unix/X5999", &st) == 0)
+        GTEST_SKIP() << "display :5999 exists here";
+    for (const char *name : {":5999", "no display at all", "::::"}) {
+        SCOPED_TRACE(name);
+        XrandrDisplayDriver driver(name);
+        expectNoDisplayBehaviour(driver);
+    }
+
+    const char *saved = std::getenv("DISPLAY");
+    const std::string keep = saved ? saved : "";
+    unsetenv("DISPLAY");
+    {
+        XrandrDisplayDriver driver;
+        expectNoDisplayBehaviour(driver);
+    }
+    if (saved)
+        setenv("DISPLAY", keep.c_str(), 1);
+}
+
+TEST(XrandrPrivateServer, AServerWithoutRandrGivesAnEmptyCatalogue)
+{
+    xtools::PrivateXvfb server({"-extension", "RANDR"});
+    if (!server.started())
+        GTEST_SKIP() << "cannot start Xvfb";
+    XrandrDisplayDriver driver(server.display());
+    expectNoDisplayBehaviour(driver);
+}
+
+TEST(XrandrPrivateServer, AServerThatDiesDoesNotEndTheProgram)
+{
+    xtools::PrivateXvfb server;
+    if (!server.started())
+        GTEST_SKIP() << "cannot start Xvfb";
+    XrandrDisplayDriver driver(server.display());
+    ModeRecord listed;
+    ASSERT_TRUE(driver.enumerateMode(0, listed));
+    ASSERT_NE(driver.currentMode(), CurrentDisplayMode{});
+
+    XErrorHandler errorsBefore = XSetErrorHandler(nullptr);
+    XSetErrorHandler(errorsBefore);
+    XIOErrorHandler ioBefore = XSetIOErrorHandler(nullptr);
+    XSetIOErrorHandler(ioBefore);
+
+    server.kill();
+    // Each call fails quietly; the process goes on.
+    EXPECT_EQ(driver.changeMode(listed), DisplayChangeResult::Failed);
+    EXPECT_FALSE(driver.isUsable());
+    expectNoDisplayBehaviour(driver);
+
+    EXPECT_EQ(XSetErrorHandler(errorsBefore), errorsBefore);
+    EXPECT_EQ(XSetIOErrorHandler(ioBefore), ioBefore);
+
+    // A death noticed during a listing, too.
+    xtools::PrivateXvfb second;
+    ASSERT_TRUE(second.started());
+    XrandrDisplayDriver other(second.display());
+    ASSERT_TRUE(other.isUsable());
+    second.kill();
+    EXPECT_FALSE(other.enumerateMode(0, listed));
+    EXPECT_EQ(other.currentMode(), CurrentDisplayMode{});
+}
+
+} // namespace

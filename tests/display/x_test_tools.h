@@ -1,0 +1,79 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Tools the X server tests use to look at the server without the code under test.
+namespace xtools
+{
+
+struct RunResult {
+    int exitCode = -1; // -1: could not start, or killed
+    std::string out;
+};
+
+// Runs a program with its arguments (no shell) and collects its standard output.
+RunResult run(const std::vector<std::string> &argv);
+
+// What `xrandr --verbose` prints, in its order.
+struct Mode {
+    uint64_t id = 0;
+    std::string name;
+    int widthPx = 0;
+    int heightPx = 0;
+    double refreshHz = 0; // the v: line's clock
+    bool current = false;
+};
+struct Output {
+    uint64_t id = 0;
+    std::string name;
+    bool connected = false;
+    bool primary = false;
+    bool lit = false; // has a geometry, so drives a CRTC
+    std::vector<Mode> modes;
+};
+struct Server {
+    int screenWidthPx = 0;
+    int screenHeightPx = 0;
+    std::vector<Output> outputs;
+
+    // The primary output when set and connected, else the first connected lit output.
+    const Output *device() const;
+};
+std::optional<Server> parseVerbose(const std::string &text);
+std::optional<Server> query(const std::string &display);
+
+// The screen as a fresh Xlib connection sees it.
+struct Screen {
+    int widthPx = 0;
+    int heightPx = 0;
+    int widthMm = 0;
+    int heightMm = 0;
+    int bitsPerPixel = 0; // of the root depth's pixmap format
+    bool operator==(const Screen &) const = default;
+};
+std::optional<Screen> screenOf(const std::string &display);
+
+// A private Xvfb on a display number of its own choosing; stopped with the object.
+class PrivateXvfb
+{
+public:
+    explicit PrivateXvfb(const std::vector<std::string> &extraArgs = {});
+    ~PrivateXvfb();
+    PrivateXvfb(const PrivateXvfb &) = delete;
+    PrivateXvfb &operator=(const PrivateXvfb &) = delete;
+
+    bool started() const { return !m_display.empty(); }
+    const std::string &display() const { return m_display; }
+    void kill(); // as a crash would: SIGKILL, then reaped
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
+} // namespace xtools
