@@ -99,6 +99,12 @@ LaunchResult LinuxCommandLauncher::Launch(const QString &commandLine, int window
     SpawnSetup setup;
     int rc =
         posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // A closed stdout or stderr of ours would let the child's first open file take its number
+    // and receive its messages; it gets /dev/null there instead.
+    for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        if (rc == 0 && ::fcntl(fd, F_GETFD) < 0)
+            rc = posix_spawn_file_actions_addopen(&setup.actions, fd, "/dev/null", O_WRONLY, 0);
+    }
     if (rc == 0)
         rc = posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
     sigset_t none;

@@ -14,11 +14,12 @@
 // Starts a command line on Linux. The program is resolved by our own rules (command_line.h) and
 // started with posix_spawn of the exact file found: never through a shell, never with the
 // system's own search. The child gets argument 0 as the name the line wrote, stdin from
-// /dev/null, our stdout and stderr, no other descriptor of ours, default signal handling, an
-// empty signal mask, and a session of its own, so it outlives us like any program started from
-// a desktop. Linux has no launch-time window state a program must honour, so the window style
-// is accepted and has no effect. Ended children are collected without waiting, on each launch
-// and at destruction; one still running then is left to the system once we exit.
+// /dev/null, our stdout and stderr (/dev/null where ours are closed), no other descriptor of
+// ours, default signal handling, an empty signal mask, and a session of its own, so it outlives us
+// like any program started from a desktop. Linux has no launch-time window state a program must
+// honour, so the window style is accepted and has no effect. Ended children are collected without
+// waiting, on each launch and at destruction; one still running then is left to the system once we
+// exit.
 class LinuxCommandLauncher : public CommandLauncher
 {
 public:

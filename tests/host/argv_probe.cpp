@@ -1,6 +1,6 @@
 // A tiny program the launch tests start: it records what it was given, so a test can see exactly
 // what reached a launched program. It writes to the file named by HOSTLENS_PROBE_OUT, each entry
-// ended by a NUL: every argument (argument 0 first), then "stdin=<what fd 0 is>",
+// ended by a NUL: every argument (argument 0 first), then "stdin=<what fd 0 is>", "stderr=<...>",
 // "fds=<other open descriptors, comma separated>" and "leader=<1 when it leads its own session>".
 // It writes to a temporary name and renames, so a reader never sees half a record.
 #include <dirent.h>
@@ -21,11 +21,14 @@ int main(int argc, char **argv)
         record += '\0';
     }
 
-    char target[4096] = {};
-    const ssize_t n = readlink("/proc/self/fd/0", target, sizeof target - 1);
-    record += "stdin=";
-    record += n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string("closed");
-    record += '\0';
+    for (int fd : {0, 2}) {
+        char target[4096] = {};
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        record += fd == 0 ? "stdin=" : "stderr=";
+        record += n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string("closed");
+        record += '\0';
+    }
 
     std::string fds;
     if (DIR *dir = opendir("/proc/self/fd")) {

@@ -26,6 +26,7 @@ namespace
 struct ProbeRecord {
     QStringList arguments;
     QString standardInput;
+    QString standardError;
     QString otherDescriptors;
     bool sessionLeader = false;
 };
@@ -86,12 +87,13 @@ protected:
         if (!file.open(QIODevice::ReadOnly))
             return std::nullopt;
         QList<QByteArray> entries = file.readAll().split('\0');
-        if (entries.size() < 4)
+        if (entries.size() < 5)
             return std::nullopt;
         entries.removeLast(); // after the last NUL
         ProbeRecord record;
         record.sessionLeader = entries.takeLast() == "leader=1";
         record.otherDescriptors = QString::fromUtf8(entries.takeLast().mid(4));
+        record.standardError = QString::fromUtf8(entries.takeLast().mid(7));
         record.standardInput = QString::fromUtf8(entries.takeLast().mid(6));
         for (const QByteArray &entry : entries)
             record.arguments.append(QString::fromUtf8(entry));
@@ -130,6 +132,24 @@ TEST_F(CommandLaunchTest, ShellMetacharactersArriveAsPlainArgumentText)
     EXPECT_EQ(record->standardInput, u"/dev/null"_qs);
     EXPECT_EQ(record->otherDescriptors, QString());
     EXPECT_TRUE(record->sessionLeader);
+}
+
+TEST_F(CommandLaunchTest, AClosedStderrOfOursBecomesDevNullForTheChild)
+{
+    installProbe(u"bin/probe"_qs);
+    LinuxCommandLauncher launcher(QStringList{m_bin});
+    const int saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    ASSERT_GE(saved, 0);
+    ::close(STDERR_FILENO);
+    const LaunchResult result = launcher.Launch(u"probe"_qs, 1);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ASSERT_TRUE(result.started);
+    ASSERT_TRUE(waitForChildren(launcher));
+    const auto record = readProbe();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->standardError, u"/dev/null"_qs);
+    EXPECT_EQ(record->otherDescriptors, QString());
 }
 
 TEST_F(CommandLaunchTest, UnquotedPathWithBlanksSkipsADirectoryOfTheShorterName)
