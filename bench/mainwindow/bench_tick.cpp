@@ -3,6 +3,7 @@
 #include "real_window.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 

@@ -1,0 +1,181 @@
+// The running program driven from outside as a person would: keys and clicks through xdotool,
+// the screen size read back with xrandr.
+#include "display_driver_xrandr.h"
+#include "xdo.h"
+
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+void Keys(const std::string &window, std::initializer_list<std::string> keys)
+{
+    std::vector<std::string> argv{"xdotool", "windowfocus", "--sync", window, "key", "--delay", "60"};
+    argv.insert(argv.end(), keys);
+    ASSERT_EQ(e2e::X(argv).exitCode, 0);
+    std::this_thread::sleep_for(300ms);
+}
+
+void Repeat(const std::string &window, const std::string &key, int times)
+{
+    for (int i = 0; i < times; ++i)
+        Keys(window, {key});
+}
+
+// Waits for the program's modal boxes: the warning, then the question.
+bool WaitForBoxes(int expected)
+{
+    return proc::WaitUntil(
+        [&] {
+            const proc::Output o = e2e::X({"xdotool", "search", "--onlyvisible", "--name", "^Hostlens$"});
+            return std::count(o.out.begin(), o.out.end(), '\n') == expected + 1;
+        },
+        5s);
+}
+
+// The newest Hostlens window that is not the main window: the box on top.
+std::string TopBox(const std::string &main)
+{
+    const proc::Output o = e2e::X({"xdotool", "search", "--onlyvisible", "--name", "^Hostlens$"});
+    std::string last;
+    for (size_t at = 0, nl; (nl = o.out.find('\n', at)) != std::string::npos; at = nl + 1) {
+        const std::string id = o.out.substr(at, nl - at);
+        if (id != main)
+            last = id;
+    }
+    return last;
+}
+
+std::string Size(const ModeRecord &m)
+{
+    return std::to_string(m.dmPelsWidth) + "x" + std::to_string(m.dmPelsHeight);
+}
+
+class ProgramCommands : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (e2e::Display().empty())
+            GTEST_SKIP() << "no test X server (HOSTLENS_TEST_DISPLAY is not set)";
+        if (!xtest::CanSwitchModes())
+            GTEST_SKIP() << "the test X server is Xvfb, whose one mode cannot be switched";
+        m_display = std::make_unique<XrandrDisplayDriver>(e2e::Display());
+        m_saved = m_display->captureConfiguration();
+        ModeRecord r;
+        for (int32_t i = 0; m_display->enumerateMode(i, r); ++i)
+            m_modes.push_back(r);
+        const CurrentDisplayMode now = m_display->currentMode();
+        for (size_t i = 0; i < m_modes.size() && m_start < 0; ++i)
+            if (m_modes[i].dmPelsWidth == now.widthPx && m_modes[i].dmPelsHeight == now.heightPx &&
+                m_modes[i].dmDisplayFrequency == now.refreshHz && m_modes[i].dmBitsPerPel == now.bitsPerPixel)
+                m_start = static_cast<int>(i);
+        ASSERT_GE(m_start, 0);
+    }
+
+    void TearDown() override
+    {
+        m_program.reset();
+        if (m_display)
+            m_display->restoreConfiguration(m_saved);
+    }
+
+    // The first mode after `from` in the catalogue with another screen size than `from`'s.
+    int NextOtherSize(int from) const
+    {
+        for (size_t i = static_cast<size_t>(from) + 1; i < m_modes.size(); ++i)
+            if (Size(m_modes[i]) != Size(m_modes[static_cast<size_t>(from)]))
+                return static_cast<int>(i);
+        return -1;
+    }
+
+    std::string start(const std::string &log)
+    {
+        m_program = std::make_unique<proc::Background>(std::vector<std::string>{HOSTLENS_PROGRAM},
+                                                       std::map<std::string, std::string>{{"DISPLAY", e2e::Display()}},
+                                                       std::string(HOSTLENS_ARTIFACTS) + "/" + log);
+        return e2e::WaitForWindow("Hostlens").value_or("");
+    }
+
+    std::unique_ptr<XrandrDisplayDriver> m_display;
+    DisplayConfiguration m_saved;
+    std::vector<ModeRecord> m_modes;
+    int m_start = -1;
+    std::unique_ptr<proc::Background> m_program;
+};
+
+TEST_F(ProgramCommands, ChangeKeepRefuseAndRestoreSwitchTheRealScreen)
+{
+    const std::string main = start("commands.log");
+    ASSERT_FALSE(main.empty());
+    const std::string startSize = e2e::ScreenSize();
+    ASSERT_EQ(startSize, Size(m_modes[static_cast<size_t>(m_start)]));
+
+    // Pick another mode in the working list (Tab, Tab: focus on it), then Change.
+    const int kept = NextOtherSize(m_start);
+    ASSERT_GT(kept, 0) << "the server lists no second screen size";
+    Keys(main, {"Tab", "Tab"});
+    Repeat(main, "Down", kept - m_start);
+    Keys(main, {"shift+Tab", "space"});
+    ASSERT_TRUE(WaitForBoxes(1)) << "no warning box";
+    Keys(TopBox(main), {"Return"}); // the warning's OK
+    ASSERT_TRUE(WaitForBoxes(1)) << "no question box";
+    EXPECT_EQ(e2e::ScreenSize(), Size(m_modes[static_cast<size_t>(kept)])) << "switched while asking";
+    Keys(TopBox(main), {"Return"}); // Enter answers Yes, the default
+    ASSERT_TRUE(WaitForBoxes(0));
+    EXPECT_EQ(e2e::ScreenSize(), Size(m_modes[static_cast<size_t>(kept)]));
+
+    // Change again, refuse with Escape: the screen comes back to the mode kept.
+    const int refused = NextOtherSize(kept);
+    ASSERT_GT(refused, 0);
+    Keys(main, {"Tab"});
+    Repeat(main, "Down", refused - kept);
+    Keys(main, {"shift+Tab", "space"});
+    ASSERT_TRUE(WaitForBoxes(1));
+    Keys(TopBox(main), {"Return"});
+    ASSERT_TRUE(WaitForBoxes(1));
+    EXPECT_EQ(e2e::ScreenSize(), Size(m_modes[static_cast<size_t>(refused)]));
+    Keys(TopBox(main), {"Escape"});
+    ASSERT_TRUE(WaitForBoxes(0));
+    EXPECT_EQ(e2e::ScreenSize(), Size(m_modes[static_cast<size_t>(kept)]));
+
+    // Restore to start (two tabs on from Change), keep it.
+    Keys(main, {"Tab", "Tab", "space"});
+    ASSERT_TRUE(WaitForBoxes(1));
+    Keys(TopBox(main), {"Return"});
+    ASSERT_TRUE(WaitForBoxes(1));
+    Keys(TopBox(main), {"Return"});
+    ASSERT_TRUE(WaitForBoxes(0));
+    EXPECT_EQ(e2e::ScreenSize(), startSize);
+    EXPECT_TRUE(m_program->running());
+}
+
+TEST_F(ProgramCommands, AboutTwiceIsOneDialogThatKeepsTheProgramRunningAfterTheMainWindowCloses)
+{
+    const std::string main = start("about.log");
+    ASSERT_FALSE(main.empty());
+    // "About" stands on the menu bar right of "File".
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(e2e::X({"xdotool", "mousemove", "--window", main, "52", "8", "click", "1"}).exitCode, 0);
+        std::this_thread::sleep_for(500ms);
+    }
+    const auto about = e2e::WaitForWindow("About Hostlens");
+    ASSERT_TRUE(about);
+    const proc::Output all = e2e::X({"xdotool", "search", "--onlyvisible", "--name", "^About Hostlens$"});
+    EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 1) << "one About dialog";
+    e2e::Screenshot(*about, HOSTLENS_ARTIFACTS "/about.png");
+    e2e::Screenshot(main, HOSTLENS_ARTIFACTS "/main-window-with-about.png");
+
+    Keys(main, {"ctrl+q"});
+    EXPECT_TRUE(proc::WaitUntil([] { return !e2e::FindWindow("Hostlens"); }, 5s)) << "the main window is gone";
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(m_program->running()) << "the About dialog keeps the program running";
+    EXPECT_TRUE(e2e::FindWindow("About Hostlens"));
+
+    Keys(*about, {"Escape"});
+    EXPECT_EQ(m_program->waitFor(5s), 0) << "closing the last window ends the program";
+}
+
+} // namespace
