@@ -236,12 +236,16 @@ struct XrandrConnection {
 namespace
 {
 
-// One call into the server: our handlers for its length; a sync at its end so that its errors
-// arrive while they are ours; the connection closed when the server died during it.
+// One call into the server: our handlers for its length; for a call that sends requests without
+// replies, a sync at its end so that their errors arrive while the handlers are ours (a request
+// with a reply has its error handled before the reply call returns); the connection closed when
+// the server died during it.
+enum class Sends { RepliedRequestsOnly, OtherRequests };
+
 class Call
 {
 public:
-    explicit Call(XrandrConnection &c) : m_c(c), m_trap(c.display)
+    Call(XrandrConnection &c, Sends sends) : m_c(c), m_trap(c.display), m_sends(sends)
     {
         // Screen-change notices queued by earlier replies keep Xlib's idea of the screen current.
         while (XEventsQueued(m_c.display, QueuedAlready) > 0) {
@@ -252,7 +256,7 @@ public:
     }
     ~Call()
     {
-        if (!m_c.dead)
+        if (!m_c.dead && m_sends == Sends::OtherRequests)
             XSync(m_c.display, False);
         if (m_c.dead)
             m_c.close();
@@ -266,6 +270,7 @@ public:
 private:
     XrandrConnection &m_c;
     ErrorTrap m_trap;
+    Sends m_sends;
 };
 
 class ServerGrab
@@ -295,9 +300,11 @@ XrandrConnection::XrandrConnection(const std::string &name)
 
     bool randr = false;
     {
-        Call call(*this);
-        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-        randr = XRRQueryExtension(display, &eventBase, &errorBase) &&
+        Call call(*this, Sends::OtherRequests);
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0, opcode = 0;
+        // The core query first: libXrandr never frees its record of a display that lacks RandR.
+        randr = XQueryExtension(display, "RANDR", &opcode, &eventBase, &errorBase) &&
+                XRRQueryExtension(display, &eventBase, &errorBase) &&
                 XRRQueryVersion(display, &major, &minor) &&
                 (major > 1 || (major == 1 && minor >= 2));
         hasCurrentResources = major > 1 || (major == 1 && minor >= 3);
@@ -385,7 +392,7 @@ void XrandrConnection::readDevice()
     haveReading = true;
     if (!usable())
         return;
-    Call call(*this);
+    Call call(*this, Sends::RepliedRequestsOnly);
     Resources res = resources();
     if (!res)
         return;
@@ -403,7 +410,7 @@ CurrentDisplayMode XrandrConnection::current()
 {
     if (!usable())
         return {};
-    Call call(*this);
+    Call call(*this, Sends::RepliedRequestsOnly);
     Resources res = resources();
     if (!res)
         return {};
@@ -427,7 +434,7 @@ int32_t XrandrConnection::change(const ModeRecord &record)
     if (!fitsXid(record.driverDeviceId) || !fitsXid(record.driverModeId))
         return DisplayChangeResult::BadMode;
 
-    Call call(*this);
+    Call call(*this, Sends::OtherRequests);
     ServerGrab grab(*this);
     syncScreen();
     Resources res = resources();
@@ -533,7 +540,7 @@ DisplayConfiguration XrandrConnection::capture()
 {
     if (!usable())
         return {};
-    Call call(*this);
+    Call call(*this, Sends::RepliedRequestsOnly);
     syncScreen();
     Resources res = resources();
     if (!res)
@@ -570,7 +577,7 @@ int32_t XrandrConnection::restore(const DisplayConfiguration &config)
         config.screenHeightMm <= 0)
         return DisplayChangeResult::BadMode;
 
-    Call call(*this);
+    Call call(*this, Sends::OtherRequests);
     ServerGrab grab(*this);
     syncScreen();
     Resources res = resources();
