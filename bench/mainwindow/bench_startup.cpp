@@ -3,6 +3,7 @@
 //   bench_startup            runs both kinds RUNS times each (alternating) as child processes
 //                            and prints the median time to first paint and the peak memory
 //   bench_startup real|bare  one start: shows that window and exits at its first paint
+//   bench_startup phases     one real start, printing the time each phase took
 //
 // Uses the X display in DISPLAY (or HOSTLENS_TEST_DISPLAY); without one, Qt's offscreen platform.
 #include "real_window.h"
@@ -38,16 +39,26 @@ public:
     }
 };
 
-int startOnce(int argc, char **argv, bool real)
+int startOnce(int argc, char **argv, bool real, bool phases = false)
 {
+    QElapsedTimer clock;
+    clock.start();
+    auto phase = [&](const char *name) {
+        if (phases)
+            std::fprintf(stderr, "%-12s %7.2f ms\n", name, clock.nsecsElapsed() / 1e6);
+        clock.restart();
+    };
     QApplication app(argc, argv);
+    phase("application");
     FirstPaint watcher;
     std::unique_ptr<RealWindow> realWindow;
     std::unique_ptr<QMainWindow> bare;
     QMainWindow *shown = nullptr;
     if (real) {
         realWindow = std::make_unique<RealWindow>();
+        phase("construct");
         realWindow->window->Form_Load();
+        phase("load");
         shown = realWindow->window.get();
     } else {
         bare = std::make_unique<QMainWindow>();
@@ -56,7 +67,9 @@ int startOnce(int argc, char **argv, bool real)
     }
     shown->installEventFilter(&watcher);
     shown->show();
-    return app.exec();
+    const int rc = app.exec();
+    phase("show+paint");
+    return rc;
 }
 
 struct Sample {
@@ -102,6 +115,8 @@ int main(int argc, char **argv)
     }
     if (argc == 2 && std::strcmp(argv[1], "real") == 0)
         return startOnce(argc, argv, true);
+    if (argc == 2 && std::strcmp(argv[1], "phases") == 0)
+        return startOnce(argc, argv, true, true);
     if (argc == 2 && std::strcmp(argv[1], "bare") == 0)
         return startOnce(argc, argv, false);
 
