@@ -1,0 +1,145 @@
+#include "drive_report.h"
+#include "drive_source_linux.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+
+// A stand-in for the filesystem queries: answers at once, or hangs like a dead share until let go.
+struct Share {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool hang = false;
+    int calls = 0;
+    int answered = 0;
+    std::vector<std::thread::id> threads;
+
+    void Release()
+    {
+        {
+            std::lock_guard lock(mutex);
+            hang = false;
+        }
+        released.notify_all();
+    }
+    int Calls()
+    {
+        std::lock_guard lock(mutex);
+        return calls;
+    }
+};
+
+LinuxDriveSource::Options ServerOptions(const std::shared_ptr<Share> &share)
+{
+    LinuxDriveSource::Options o;
+    o.mountInfoPath = HOSTLENS_DISK_FIXTURES "/debian12-server.mountinfo";
+    o.sysfsRoot = HOSTLENS_DISK_FIXTURES "/sysfs-server";
+    o.networkTimeout = 50ms; // the program's limit is 500 ms; the rule is the same
+    o.probe = [share](const VolumeRef &) -> std::optional<VolumeFacts> {
+        std::unique_lock lock(share->mutex);
+        ++share->calls;
+        share->threads.push_back(std::this_thread::get_id());
+        share->released.wait(lock, [&] { return !share->hang; });
+        ++share->answered;
+        return VolumeFacts{2 * 1073741824ull, 8 * 1073741824ull, 0xFFFFFFFE};
+    };
+    return o;
+}
+
+DiskFields Report(DriveSource &source, const char *letter)
+{
+    DiskFields fields{"x", "x", "x", "x"};
+    ReportDrive(source, letter, fields, QLocale(QLocale::English, QLocale::UnitedStates));
+    return fields;
+}
+
+bool WaitUntilIdle(const LinuxDriveSource &source)
+{
+    for (int i = 0; i < 1000 && source.PendingNetworkQueries() > 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    return source.PendingNetworkQueries() == 0;
+}
+
+const DiskFields kAnswered{"Network", "-2", "2,048.00 MB", "8,192.00 MB"};
+const DiskFields kNotReady{"Network", "Unit not ready", "", ""};
+
+TEST(NetworkQueries, DeadShareReadsAsNotReadyAndQueriesNeverPileUp)
+{
+    auto share = std::make_shared<Share>();
+    share->hang = true;
+    LinuxDriveSource source(ServerOptions(share));
+
+    EXPECT_EQ(Report(source, "F"), kNotReady); // /mnt/backup, an NFS share
+    EXPECT_EQ(share->Calls(), 1);              // the sizes failed at once: the mount is busy
+    EXPECT_EQ(source.PendingNetworkQueries(), 1);
+
+    EXPECT_EQ(Report(source, "F"), kNotReady); // every tick while it hangs
+    EXPECT_EQ(share->Calls(), 1);
+
+    // Other shares are not held up by this one.
+    EXPECT_EQ(Report(source, "H").lblSN, "Unit not ready"); // its own query hangs too
+    EXPECT_EQ(share->Calls(), 2);
+
+    share->Release();
+    ASSERT_TRUE(WaitUntilIdle(source));
+    EXPECT_EQ(Report(source, "F"), kAnswered);
+}
+
+TEST(NetworkQueries, LiveShareAnswersFromItsOwnThread)
+{
+    auto share = std::make_shared<Share>();
+    LinuxDriveSource source(ServerOptions(share));
+    EXPECT_EQ(Report(source, "E"), kAnswered); // NFS
+    EXPECT_EQ(Report(source, "G"), kAnswered); // sshfs
+    EXPECT_EQ(Report(source, "H"), kAnswered); // CIFS
+    EXPECT_EQ(source.PendingNetworkQueries(), 0);
+    std::lock_guard lock(share->mutex);
+    EXPECT_EQ(share->threads.size(), 15u);
+    for (std::thread::id id : share->threads)
+        EXPECT_NE(id, std::this_thread::get_id());
+}
+
+TEST(NetworkQueries, LocalDrivesAreQueriedOnTheCallingThread)
+{
+    auto share = std::make_shared<Share>();
+    LinuxDriveSource source(ServerOptions(share));
+    EXPECT_EQ(Report(source, "I"), (DiskFields{"Hard Disk", "-2", "2,048.00 MB", "8,192.00 MB"}));
+    std::lock_guard lock(share->mutex);
+    ASSERT_EQ(share->threads.size(), 5u);
+    for (std::thread::id id : share->threads)
+        EXPECT_EQ(id, std::this_thread::get_id());
+}
+
+TEST(NetworkQueries, QueryOutlivesItsSource)
+{
+    auto share = std::make_shared<Share>();
+    share->hang = true;
+    {
+        LinuxDriveSource source(ServerOptions(share));
+        EXPECT_EQ(Report(source, "F"), kNotReady);
+    }
+    share->Release();
+    for (int i = 0; i < 1000; ++i) {
+        {
+            std::lock_guard lock(share->mutex);
+            if (share->answered == 1)
+                break;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    std::this_thread::sleep_for(20ms); // let the worker finish its bookkeeping
+    std::lock_guard lock(share->mutex);
+    EXPECT_EQ(share->answered, 1);
+}
+
+} // namespace
