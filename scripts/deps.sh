@@ -7,7 +7,7 @@ packages=(
     # build
     build-essential cmake ninja-build pkg-config git
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libx11-dev libxrandr-dev
-    fonts-dejavu-core
+    fonts-dejavu-core fonts-dejavu-extra
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev clang
     xserver-xorg-core xserver-xorg-video-dummy xvfb xauth x11-utils x11-xserver-utils

@@ -10,6 +10,7 @@
 #include "message_box_qt.h"
 #include "registry_linux.h"
 #include "system_source_linux.h"
+#include "window_font.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -21,6 +22,7 @@ int main(int argc, char *argv[])
     app.setApplicationName(QStringLiteral("Hostlens"));
     app.setApplicationVersion(QStringLiteral("1.0.0"));
     app.setWindowIcon(QIcon(QStringLiteral(":/hostlens.xpm")));
+    app.setFont(WindowFont()); // every window and box shares the main window's font
 
     LinuxSystemSource system;
     LinuxDriveSource drives;

@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QString>
+#include <QStringList>
 
 namespace {
 
@@ -38,20 +39,25 @@ bool DesignTextFits(const QFont &font, int kind, const QString &text, int widthP
 
 QFont WindowFont()
 {
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setStyleHint(QFont::SansSerif);
+    // Narrow families first: the captions were laid out for a narrow 8-point system font.
+    const QStringList families{QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")};
+    QFont font;
     for (int pixels = 12; pixels >= 8; --pixels) {
-        font.setPixelSize(pixels);
-        bool fits = true;
-        for (const layout::Control &c : layout::MainWindowControls()) {
-            if (!DesignTextFits(font, static_cast<int>(c.kind), QString::fromLatin1(c.text),
-                                layout::px(c.width), layout::px(c.height))) {
-                fits = false;
-                break;
+        for (const QString &family : families) {
+            font = QFont(family);
+            font.setStyleHint(QFont::SansSerif);
+            font.setPixelSize(pixels);
+            bool fits = true;
+            for (const layout::Control &c : layout::MainWindowControls()) {
+                if (!DesignTextFits(font, static_cast<int>(c.kind), QString::fromLatin1(c.text),
+                                    layout::px(c.width), layout::px(c.height))) {
+                    fits = false;
+                    break;
+                }
             }
+            if (fits)
+                return font;
         }
-        if (fits)
-            return font;
     }
     return font;
 }

@@ -2,8 +2,8 @@
 
 #include <QFont>
 
-// The main window's default font: the largest size of our preferred family at which every
-// design text of the window fits its control, so no caption is ever cut off.
+// The program's default font: the largest size of our preferred families at which every design
+// text of the main window fits its control, so no caption is ever cut off.
 QFont WindowFont();
 
 // True when `text` fits a control of this kind and pixel size in `font`.
