@@ -59,17 +59,28 @@ bool IsWholeFilesystem(const MountEntry &m)
     return m.fsType == "btrfs" && HasOption(m.superOptions, "subvol=" + m.root);
 }
 
-std::string DeviceKey(const MountEntry &m)
-{
-    if (m.fsType == "zfs") // datasets of one pool share its space
-        return "zfs:" + m.source.substr(0, m.source.find('/'));
-    return "dev:" + std::to_string(m.devMajor) + ':' + std::to_string(m.devMinor);
-}
-
 uint64_t DevKey(DevNumber d)
 {
     return (static_cast<uint64_t>(d.major) << 32) | d.minor;
 }
+
+// What one letter stands for: a device number, or a ZFS pool, whose datasets share its space.
+class SeenDevices
+{
+public:
+    explicit SeenDevices(size_t expected) { m_devs.reserve(expected); }
+    // False when the mount's device was seen before.
+    bool Insert(const MountEntry &m)
+    {
+        if (m.fsType == "zfs")
+            return m_pools.insert(std::string_view(m.source).substr(0, m.source.find('/'))).second;
+        return m_devs.insert(DevKey({m.devMajor, m.devMinor})).second;
+    }
+
+private:
+    std::unordered_set<uint64_t> m_devs;
+    std::unordered_set<std::string_view> m_pools;
+};
 
 std::string_view DevName(std::string_view source)
 {
@@ -135,10 +146,9 @@ std::vector<DriveEntry> BuildDriveMap(const std::vector<MountEntry> &mounts,
         root.mount.mountPoint = "/";
     }
 
-    std::unordered_set<std::string> devices;
-    devices.reserve(mounts.size());
+    SeenDevices devices(mounts.size());
     if (rootIndex < mounts.size())
-        devices.insert(DeviceKey(root.mount));
+        devices.Insert(mounts[rootIndex]);
 
     std::vector<const MountEntry *> chosen;
     for (size_t i = 0; i < mounts.size(); ++i) {
@@ -148,7 +158,7 @@ std::vector<DriveEntry> BuildDriveMap(const std::vector<MountEntry> &mounts,
         const MountKind kind = ClassifyMount(m);
         if (kind == MountKind::System || (kind == MountKind::Local && !IsWholeFilesystem(m)))
             continue;
-        if (!devices.insert(DeviceKey(m)).second)
+        if (!devices.Insert(m))
             continue;
         chosen.push_back(&m);
     }

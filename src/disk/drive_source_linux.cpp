@@ -8,9 +8,10 @@
 // "RAM Disc" is a filesystem on a RAM block device (zram, brd's ram0...).
 //
 // Building the map reads /proc/self/mountinfo and sysfs only. Only the drive a report asks for
-// is queried, and each read asks again: statvfs for the sizes; for the serial, the 32-bit volume
-// id of FAT, exFAT and NTFS from /dev/disk/by-uuid or the device's first sector, else statfs's
-// f_fsid folded to 32 bits, shown as a signed 32-bit number. Each query checks that the mount
+// is queried, and each read asks again: statfs (the figures statvfs gives: f_bavail and f_blocks
+// times f_frsize) for the sizes; for the serial, the 32-bit volume id of FAT, exFAT and NTFS from
+// /dev/disk/by-uuid or the device's first sector, else f_fsid's two words XORed into 32 bits;
+// shown as a signed 32-bit number. Each query checks that the mount
 // point still holds the mount of the map, so a device that went away fails the step instead of
 // reporting the filesystem underneath.
 //
@@ -41,7 +42,6 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -147,12 +147,13 @@ std::vector<std::string> ListDir(const std::string &path)
     return names;
 }
 
-std::optional<std::string> RealPath(const std::string &path)
+std::optional<std::string> LinkTarget(const std::string &path)
 {
-    char resolved[PATH_MAX];
-    if (!::realpath(path.c_str(), resolved))
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+    if (n <= 0)
         return std::nullopt;
-    return std::string(resolved);
+    return std::string(target, static_cast<size_t>(n));
 }
 
 std::string BaseName(const std::string &path)
@@ -161,35 +162,42 @@ std::string BaseName(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Reads a whole disk's facts from its sysfs folder.
-BlockDisk ReadDisk(const std::string &dir, bool withPartitions)
+// Reads a whole disk's facts from its sysfs folder: only what its type needs, or everything.
+BlockDisk ReadDisk(const std::string &dir, const std::string &name, bool everything)
 {
     BlockDisk disk;
-    disk.name = BaseName(dir);
-    disk.dev = ParseDev(ReadAttr(dir + "/dev"));
+    disk.name = name;
     disk.removable = ReadAttr(dir + "/removable") == "1";
-    disk.scsiRom = ReadAttr(dir + "/device/type") == "5";
-    disk.bytesSize = ParseSectors(ReadAttr(dir + "/size"));
-    if (withPartitions) {
-        for (const std::string &name : ListDir(dir)) {
-            if (name.compare(0, disk.name.size(), disk.name) == 0 &&
-                Exists(dir + '/' + name + "/partition")) {
-                disk.partitionNames.push_back(name);
-                disk.partitionDevs.push_back(ParseDev(ReadAttr(dir + '/' + name + "/dev")));
+    // CD and DVD drives are removable; a fixed disk need not be asked.
+    if (disk.removable || everything)
+        disk.scsiRom = ReadAttr(dir + "/device/type") == "5";
+    if (everything) {
+        disk.dev = ParseDev(ReadAttr(dir + "/dev"));
+        disk.bytesSize = ParseSectors(ReadAttr(dir + "/size"));
+        for (const std::string &entry : ListDir(dir)) {
+            if (entry.compare(0, disk.name.size(), disk.name) == 0 &&
+                Exists(dir + '/' + entry + "/partition")) {
+                disk.partitionNames.push_back(entry);
+                disk.partitionDevs.push_back(ParseDev(ReadAttr(dir + '/' + entry + "/dev")));
             }
         }
     }
     return disk;
 }
 
+std::string DevLink(const std::string &sysfsRoot, const MountEntry &m)
+{
+    return sysfsRoot + "/dev/block/" + std::to_string(m.devMajor) + ':' +
+           std::to_string(m.devMinor);
+}
+
 // The kernel name of the device a mounted local filesystem sits on ("sdb1", "dm-0").
 std::optional<std::string> KernelNameOf(const std::string &sysfsRoot, const MountEntry &m)
 {
     if (m.devMajor != 0) {
-        const auto real = RealPath(sysfsRoot + "/dev/block/" + std::to_string(m.devMajor) + ':' +
-                                   std::to_string(m.devMinor));
-        if (real)
-            return BaseName(*real);
+        const auto target = LinkTarget(DevLink(sysfsRoot, m));
+        if (target)
+            return BaseName(*target);
         return std::nullopt;
     }
     if (m.source.rfind("/dev/mapper/", 0) == 0) {
@@ -224,19 +232,18 @@ std::optional<VolumeFacts> ProbeVolume(const VolumeRef &volume)
             return std::nullopt;
         }
     }
-    struct statvfs v;
-    if (::fstatvfs(fd.get(), &v) != 0)
-        return std::nullopt;
+    // statfs gives the figures statvfs would (it is what statvfs calls) and the filesystem id.
     struct statfs f;
     if (::fstatfs(fd.get(), &f) != 0)
         return std::nullopt;
-    const uint64_t unit = v.f_frsize ? v.f_frsize : v.f_bsize;
+    const uint64_t unit =
+        f.f_frsize ? static_cast<uint64_t>(f.f_frsize) : static_cast<uint64_t>(f.f_bsize);
     uint32_t words[2];
     static_assert(sizeof words == sizeof f.f_fsid);
     std::memcpy(words, &f.f_fsid, sizeof words);
     VolumeFacts facts;
-    facts.bytesAvailable = static_cast<uint64_t>(v.f_bavail) * unit;
-    facts.bytesTotal = static_cast<uint64_t>(v.f_blocks) * unit;
+    facts.bytesAvailable = static_cast<uint64_t>(f.f_bavail) * unit;
+    facts.bytesTotal = static_cast<uint64_t>(f.f_blocks) * unit;
     facts.fsid = FoldFsid(words[0], words[1]);
     return facts;
 }
@@ -265,28 +272,41 @@ std::vector<BlockDisk> ReadRemovableDisks(const std::string &sysfsRoot)
     std::vector<BlockDisk> disks;
     const std::string block = sysfsRoot + "/block/";
     for (const std::string &name : ListDir(block)) {
+        // Virtual disks are never removable: spare each its read.
+        bool isVirtual = false;
+        for (const char *prefix : {"loop", "ram", "zram", "dm-", "md", "nbd"})
+            isVirtual = isVirtual || name.rfind(prefix, 0) == 0;
         const std::string dir = block + name;
-        // CD and DVD drives say removable too; sr* is checked by name in case one does not.
-        if (name.rfind("sr", 0) != 0 && ReadAttr(dir + "/removable") != "1")
+        // CD and DVD drives say removable too; sr* is taken by name in case one does not.
+        if (name.rfind("sr", 0) != 0 && (isVirtual || ReadAttr(dir + "/removable") != "1"))
             continue;
-        disks.push_back(ReadDisk(dir, true));
+        disks.push_back(ReadDisk(dir, name, true));
     }
     return disks;
 }
 
 std::optional<BlockDisk> ReadDiskOf(const std::string &sysfsRoot, const MountEntry &mount)
 {
-    const std::optional<std::string> name = KernelNameOf(sysfsRoot, mount);
-    if (!name)
+    // Through the device's symlink, without resolving it: the kernel follows it, and "/.." from
+    // a partition's folder is its disk's.
+    std::string link;
+    if (mount.devMajor != 0) {
+        link = DevLink(sysfsRoot, mount);
+    } else {
+        const std::optional<std::string> name = KernelNameOf(sysfsRoot, mount);
+        if (!name)
+            return std::nullopt;
+        link = sysfsRoot + "/class/block/" + *name;
+    }
+    const std::optional<std::string> target = LinkTarget(link);
+    if (!target)
         return std::nullopt;
-    std::optional<std::string> dir = RealPath(sysfsRoot + "/class/block/" + *name);
-    if (!dir)
-        dir = RealPath(sysfsRoot + "/block/" + *name);
-    if (!dir)
+    if (!Exists(link + "/partition"))
+        return ReadDisk(link, BaseName(*target), false);
+    const size_t slash = target->rfind('/');
+    if (slash == std::string::npos)
         return std::nullopt;
-    if (Exists(*dir + "/partition"))
-        dir = dir->substr(0, dir->rfind('/'));
-    return ReadDisk(*dir, false);
+    return ReadDisk(link + "/..", BaseName(target->substr(0, slash)), false);
 }
 
 std::vector<DriveEntry> LoadDriveMap(const std::string &mountInfoPath, const std::string &sysfsRoot)

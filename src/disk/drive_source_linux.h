@@ -34,8 +34,9 @@ struct VolumeRef {
 // Queries the filesystem mounted at a place. May block (a network filesystem), may fail.
 using VolumeProbe = std::function<std::optional<VolumeFacts>(const VolumeRef &)>;
 
-// The real query: statvfs and statfs on the mount point, failing when the place no longer holds
-// that mount (the device went away) or when either call fails.
+// The real query: statfs on the mount point, which gives the figures statvfs gives and the
+// filesystem id. It fails when the place no longer holds that mount (the device went away) or
+// when a call fails.
 std::optional<VolumeFacts> ProbeVolume(const VolumeRef &volume);
 
 // The volume id in the first sector of a device node, when it can be read.

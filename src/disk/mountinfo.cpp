@@ -1,5 +1,6 @@
 #include "mountinfo.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace
@@ -28,9 +29,9 @@ bool ParseDevice(std::string_view text, unsigned &major, unsigned &minor)
 
 // Splits at single blanks. The kernel escapes blanks inside fields, so fields are never empty,
 // except an empty source, which shows as two blanks in a row.
-std::vector<std::string_view> SplitFields(std::string_view line)
+void SplitFields(std::string_view line, std::vector<std::string_view> &fields)
 {
-    std::vector<std::string_view> fields;
+    fields.clear();
     size_t start = 0;
     while (start <= line.size()) {
         const size_t blank = line.find(' ', start);
@@ -41,12 +42,12 @@ std::vector<std::string_view> SplitFields(std::string_view line)
         fields.push_back(line.substr(start, blank - start));
         start = blank + 1;
     }
-    return fields;
 }
 
-bool ParseLine(std::string_view line, MountEntry &entry)
+// `f` is scratch space, kept from line to line.
+bool ParseLine(std::string_view line, MountEntry &entry, std::vector<std::string_view> &f)
 {
-    const std::vector<std::string_view> f = SplitFields(line);
+    SplitFields(line, f);
     // id parent major:minor root mountpoint options [optional...] - fstype source superoptions
     if (f.size() < 10)
         return false;
@@ -83,31 +84,40 @@ bool ParseLine(std::string_view line, MountEntry &entry)
     if (f.size() - separator > 4)
         return false;
     entry.superOptions = UnescapeMountField(f[separator + 3]);
-    return entry.root[0] == '/' && entry.mountPoint[0] == '/';
+    return entry.mountPoint[0] == '/'; // roots may be other things: nsfs shows "net:[...]"
 }
 
 } // namespace
 
 std::string UnescapeMountField(std::string_view field)
 {
+    size_t slash = field.find('\\');
+    if (slash == std::string_view::npos)
+        return std::string(field);
     std::string out;
     out.reserve(field.size());
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' &&
-            field[i + 1] <= '3' && IsOctal(field[i + 2]) && IsOctal(field[i + 3])) {
-            out.push_back(static_cast<char>(((field[i + 1] - '0') << 6) |
-                                            ((field[i + 2] - '0') << 3) | (field[i + 3] - '0')));
-            i += 3;
-        } else {
-            out.push_back(field[i]);
+    size_t done = 0;
+    for (; slash != std::string_view::npos; slash = field.find('\\', slash + 1)) {
+        if (slash < done)
+            continue;
+        if (slash + 3 < field.size() && field[slash + 1] >= '0' && field[slash + 1] <= '3' &&
+            IsOctal(field[slash + 2]) && IsOctal(field[slash + 3])) {
+            out.append(field.substr(done, slash - done));
+            out.push_back(static_cast<char>(((field[slash + 1] - '0') << 6) |
+                                            ((field[slash + 2] - '0') << 3) |
+                                            (field[slash + 3] - '0')));
+            done = slash + 4;
         }
     }
+    out.append(field.substr(done));
     return out;
 }
 
 std::vector<MountEntry> ParseMountInfo(std::string_view text)
 {
     std::vector<MountEntry> mounts;
+    mounts.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
+    std::vector<std::string_view> fields;
     size_t start = 0;
     while (start < text.size()) {
         const size_t end = text.find('\n', start);
@@ -116,7 +126,7 @@ std::vector<MountEntry> ParseMountInfo(std::string_view text)
             break;
         const std::string_view line = text.substr(start, end - start);
         MountEntry entry;
-        if (ParseLine(line, entry))
+        if (ParseLine(line, entry, fields))
             mounts.push_back(std::move(entry));
         start = end + 1;
     }

@@ -1,0 +1,109 @@
+// The drive report's costs: building the letter map from mount tables of growing size, and one
+// whole report on this machine's root filesystem with the real adapter.
+#include "drive_map.h"
+#include "drive_report.h"
+#include "drive_source_linux.h"
+#include "mountinfo.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QLocale>
+
+#include <string>
+
+namespace
+{
+
+// A mount table of `count` lines mixed as on a busy host: pseudo and runtime filesystems, disks,
+// bind mounts, network shares and container layers.
+std::string MountTable(int count)
+{
+    std::string text =
+        "1 0 259:2 / / rw,relatime shared:1 - ext4 /dev/nvme0n1p2 rw,errors=remount-ro\n";
+    for (int i = 1; i < count; ++i) {
+        const std::string id = std::to_string(100 + i);
+        const std::string n = std::to_string(i);
+        switch (i % 10) {
+        case 0:
+        case 1:
+            text += id + " 1 8:" + n + " / /srv/disk" + n + " rw,relatime shared:" + n +
+                    " - ext4 /dev/sd" + n + " rw\n";
+            break;
+        case 2:
+            text += id + " 1 8:" + std::to_string(i - 1) + " /www /var/www" + n +
+                    " rw,relatime shared:" + n + " - ext4 /dev/sd" + n + " rw\n";
+            break;
+        case 3:
+            text += id + " 1 0:" + n + " / /mnt/share" + n + " rw,relatime shared:" + n +
+                    " - nfs4 fs.example.lan:/export/" + n +
+                    " rw,vers=4.2,rsize=1048576,wsize=1048576,hard,proto=tcp,timeo=600\n";
+            break;
+        case 4:
+            text += id + " 1 0:" + n + " / /run/user/" + n +
+                    " rw,nosuid,nodev,relatime shared:" + n +
+                    " - tmpfs tmpfs rw,size=1626768k,mode=700,uid=1000,gid=1000,inode64\n";
+            break;
+        case 5:
+            text += id + " 1 0:" + n + " / /var/lib/docker/overlay2/" + n +
+                    "/merged rw,relatime - overlay overlay "
+                    "rw,lowerdir=/l/a:/l/b,upperdir=/u,workdir=/w\n";
+            break;
+        case 6:
+            text += id + " 1 0:" + n + " / /sys/fs/cgroup/unit" + n +
+                    " rw,nosuid,nodev,noexec,relatime shared:" + n + " - cgroup2 cgroup2 rw\n";
+            break;
+        case 7:
+            text += id + " 1 0:" + n + " / /media/anna/USB\\040" + n +
+                    " rw,nosuid,nodev,relatime - vfat /dev/sdz" + n + " rw,uid=1000,gid=1000\n";
+            break;
+        default:
+            text += id + " 1 0:" + n + " / /proc/fs" + n + " rw,relatime - proc proc rw\n";
+            break;
+        }
+    }
+    return text;
+}
+
+void BM_BuildDriveMap(benchmark::State &state)
+{
+    const std::string text = MountTable(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::vector<DriveEntry> drives = BuildDriveMap(ParseMountInfo(text), {});
+        benchmark::DoNotOptimize(drives);
+    }
+    state.SetComplexityN(state.range(0));
+    state.counters["mounts"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_BuildDriveMap)->Arg(10)->Arg(100)->Arg(1000)->Complexity(benchmark::oN);
+
+void ReportOn(benchmark::State &state, const char *letter)
+{
+    LinuxDriveSource source;
+    const QLocale locale = QLocale::system();
+    DiskFields fields;
+    for (auto _ : state) {
+        QString where = ReportDrive(source, letter, fields, locale);
+        benchmark::DoNotOptimize(where);
+    }
+    state.SetLabel(
+        (fields.lblDrive + " | " + fields.lblSN + " | " + fields.lblFree + " | " + fields.lblTot)
+            .toStdString());
+}
+
+// The report the timer runs every second, on drive C.
+void BM_ReportDriveRoot(benchmark::State &state)
+{
+    ReportOn(state, "C");
+}
+BENCHMARK(BM_ReportDriveRoot)->MeasureProcessCPUTime()->UseRealTime();
+
+// A letter past the mounted drives also scans sysfs for empty optical and removable drives.
+void BM_ReportDriveMissing(benchmark::State &state)
+{
+    ReportOn(state, "Q");
+}
+BENCHMARK(BM_ReportDriveMissing)->MeasureProcessCPUTime()->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
