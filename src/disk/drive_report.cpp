@@ -26,7 +26,7 @@ QString TypeText(const std::optional<int> &code, bool &error)
     return {};
 }
 
-// Steps 11 and 12: one read for the test, another for the text. A failed second read writes
+// A size: one read for the test, another for the text. A failed second read writes
 // nothing, so the field keeps the text it had.
 void ShowSize(DriveObject &drive, std::optional<uint64_t> (DriveObject::*read)(), QString &field,
               const QLocale &locale, bool &error)
@@ -56,14 +56,14 @@ void ShowSize(DriveObject &drive, std::optional<uint64_t> (DriveObject::*read)()
 QString ReportDrive(DriveSource &source, const QString &letter, DiskFields &fields,
                     const QLocale &locale)
 {
-    bool error = false; // step 1: cleared at the start of each report, never during it
+    bool error = false; // cleared at the start of each report, never during it
 
-    // Step 3. Declared before the drive object, so the drive is released first.
+    // Declared before the drive object, so the drive is released first.
     std::unique_ptr<FileSystemObject> fso = source.CreateFileSystemObject();
     if (!fso)
         error = true;
 
-    // Step 4: one step; a failed call skips the ones after it.
+    // Resolving the letter is one step: a failed call skips the ones after it.
     std::unique_ptr<DriveObject> drive;
     if (fso) {
         const std::optional<QString> absolute =
@@ -75,17 +75,15 @@ QString ReportDrive(DriveSource &source, const QString &letter, DiskFields &fiel
     if (!drive)
         error = true;
 
-    // Step 5.
     std::optional<int> typeCode;
     if (drive)
         typeCode = drive->DriveType();
     if (!typeCode)
         error = true;
 
-    // Step 6.
     const QString typeText = TypeText(typeCode, error);
 
-    // Step 7.
+    // Anything failed so far: the letter names no drive we can read.
     if (error) {
         fields.lblDrive = QStringLiteral("not found");
         fields.lblSN.clear();
@@ -94,24 +92,23 @@ QString ReportDrive(DriveSource &source, const QString &letter, DiskFields &fiel
         return {};
     }
 
-    // Steps 8 and 9.
     fields.lblDrive = typeText;
     if (const std::optional<int64_t> serial = drive->SerialNumber())
         fields.lblSN = QString::number(*serial);
     else
         error = true;
 
-    // Step 10: only the serial can have set the flag since step 7.
+    // Only the serial can have set the flag since the test above: the medium is not ready.
     if (error) {
         fields.lblSN = QStringLiteral("Unit not ready");
         fields.lblFree.clear();
         fields.lblTot.clear();
     }
 
-    // Steps 11 and 12.
+    // The sizes are tried even when the medium is not ready.
     ShowSize(*drive, &DriveObject::AvailableSpace, fields.lblFree, locale, error);
     ShowSize(*drive, &DriveObject::TotalSize, fields.lblTot, locale, error);
 
-    // Step 13: the drive object and then the file-system object go out of scope.
+    // The drive object and then the file-system object are released on the way out.
     return drive->Description();
 }

@@ -107,6 +107,23 @@ TEST(MountInfo, SurvivesHostileText)
     const std::string withNul(nul, sizeof nul - 1);
     ASSERT_EQ(ParseMountInfo(withNul).size(), 1u);
     EXPECT_EQ(ParseMountInfo(withNul)[0].mountPoint, std::string("/a\0b", 4));
+
+    // Lines put together from the pieces real lines are made of, in any order.
+    const char *pieces[] = {"1",        "25", "8:1",       "0:", ":",    "/",     "/mnt",
+                            "rw",       "-",  "ext4",      "\\", "\\04", "\\040", "\\3777",
+                            "shared:1", "",   "/dev/sda1", " ",  "\n"};
+    uint32_t seed = 12345;
+    std::string junk;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        junk += pieces[(seed >> 16) % std::size(pieces)];
+        if ((seed >> 8) % 3)
+            junk += ' ';
+    }
+    for (const MountEntry &m : ParseMountInfo(junk)) {
+        EXPECT_EQ(m.mountPoint.front(), '/');
+        EXPECT_FALSE(m.fsType.empty());
+    }
 }
 
 } // namespace
