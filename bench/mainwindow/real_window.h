@@ -22,8 +22,8 @@ struct RealWindow {
     LinuxCommandLauncher launcher;
     QtMessageBox messages;
     Module1 modes{display, messages};
-    RegistryLinux registry;
-    FileProbeLinux files;
+    LinuxRegistry registry;
+    LinuxFileProbe files;
     AboutServices about{registry, files, launcher, messages};
     std::unique_ptr<frmHostlens> window = std::make_unique<frmHostlens>(MainWindowServices{
         system, drives, modes, launcher, messages, [this] { return new frmAbout(about); }});

@@ -14,7 +14,7 @@
 
 #include <sys/stat.h>
 
-bool FileProbeLinux::isOrdinaryFile(const QString &path)
+bool LinuxFileProbe::isOrdinaryFile(const QString &path)
 {
     if (path.isEmpty())
         return false;

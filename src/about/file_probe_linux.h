@@ -3,7 +3,7 @@
 #include "file_probe.h"
 
 // The existence test on Linux; see file_probe_linux.cpp for the rule.
-class FileProbeLinux : public FileProbe
+class LinuxFileProbe : public FileProbe
 {
 public:
     bool isOrdinaryFile(const QString &path) override;

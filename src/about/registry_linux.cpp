@@ -92,16 +92,16 @@ bool isExecutableFile(const QByteArray &path)
 
 } // namespace
 
-RegistryLinux::RegistryLinux() = default;
+LinuxRegistry::LinuxRegistry() = default;
 
-RegistryLinux::RegistryLinux(QByteArray searchPath) : m_searchPath(std::move(searchPath)) {}
+LinuxRegistry::LinuxRegistry(QByteArray searchPath) : m_searchPath(std::move(searchPath)) {}
 
-QList<QByteArray> RegistryLinux::SysInfoTools()
+QList<QByteArray> LinuxRegistry::SysInfoTools()
 {
     return {"hardinfo2", "hardinfo", "kinfocenter", "cpu-x"};
 }
 
-std::optional<QByteArray> RegistryLinux::FindSysInfoTool(const QByteArray &searchPath)
+std::optional<QByteArray> LinuxRegistry::FindSysInfoTool(const QByteArray &searchPath)
 {
     const QList<QByteArray> dirs = searchPath.split(':');
     for (const QByteArray &tool : SysInfoTools()) {
@@ -116,7 +116,7 @@ std::optional<QByteArray> RegistryLinux::FindSysInfoTool(const QByteArray &searc
     return std::nullopt;
 }
 
-QByteArray RegistryLinux::searchPath() const
+QByteArray LinuxRegistry::searchPath() const
 {
     if (m_searchPath)
         return *m_searchPath;
@@ -124,7 +124,7 @@ QByteArray RegistryLinux::searchPath() const
     return path ? QByteArray(path) : QByteArray();
 }
 
-std::int32_t RegistryLinux::RegOpenKeyExA(RegHandle root, const QByteArray &subKey,
+std::int32_t LinuxRegistry::RegOpenKeyExA(RegHandle root, const QByteArray &subKey,
                                           std::uint32_t /*options*/, std::uint32_t samDesired,
                                           RegHandle &result)
 {
@@ -168,7 +168,7 @@ std::int32_t RegistryLinux::RegOpenKeyExA(RegHandle root, const QByteArray &subK
     return Reg::ERROR_SUCCESS;
 }
 
-std::int32_t RegistryLinux::RegQueryValueExA(RegHandle key, const QByteArray &valueName,
+std::int32_t LinuxRegistry::RegQueryValueExA(RegHandle key, const QByteArray &valueName,
                                              std::uint32_t &type, std::uint8_t *data,
                                              std::uint32_t &byteCount)
 {
@@ -196,7 +196,7 @@ std::int32_t RegistryLinux::RegQueryValueExA(RegHandle key, const QByteArray &va
     return Reg::ERROR_SUCCESS;
 }
 
-std::int32_t RegistryLinux::RegCloseKey(RegHandle key)
+std::int32_t LinuxRegistry::RegCloseKey(RegHandle key)
 {
     if (isPredefinedRoot(key))
         return Reg::ERROR_SUCCESS;

@@ -10,13 +10,13 @@
 
 // The registry as this program sees it on Linux: a read-only view of HKEY_LOCAL_MACHINE that
 // holds one value, the System Information tool's path. See registry_linux.cpp for the rule.
-class RegistryLinux : public RegistryPort
+class LinuxRegistry : public RegistryPort
 {
 public:
     // Searches the PATH of the environment, read afresh at every open.
-    RegistryLinux();
+    LinuxRegistry();
     // Searches `searchPath` (directories separated by colons, as in PATH) instead.
-    explicit RegistryLinux(QByteArray searchPath);
+    explicit LinuxRegistry(QByteArray searchPath);
 
     std::int32_t RegOpenKeyExA(RegHandle root, const QByteArray &subKey, std::uint32_t options,
                                std::uint32_t samDesired, RegHandle &result) override;

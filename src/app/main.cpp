@@ -30,8 +30,8 @@ int main(int argc, char *argv[])
     LinuxCommandLauncher launcher;
     QtMessageBox messages;
     Module1 modes(display, messages);
-    RegistryLinux registry;
-    FileProbeLinux files;
+    LinuxRegistry registry;
+    LinuxFileProbe files;
     AboutServices about{registry, files, launcher, messages};
 
     MainWindowServices services{system, drives, modes, launcher, messages,

@@ -32,14 +32,14 @@ QByteArray searchPath(std::initializer_list<QByteArray> dirs)
     return list.join(':');
 }
 
-QString readPath(RegistryLinux &reg, KeyLookup &result)
+QString readPath(LinuxRegistry &reg, KeyLookup &result)
 {
     QString value;
     result = GetKeyValue(reg, Reg::HKEY_LOCAL_MACHINE, QString::fromLatin1(ToolKey), "PATH", value);
     return value;
 }
 
-TEST(RegistryLinux, PathValueNamesTheFirstInstalledToolOfTheList)
+TEST(LinuxRegistry, PathValueNamesTheFirstInstalledToolOfTheList)
 {
     struct Case {
         const char *name;
@@ -64,7 +64,7 @@ TEST(RegistryLinux, PathValueNamesTheFirstInstalledToolOfTheList)
         {"EmptyPath", {}, {}},
     };
     for (const Case &c : cases) {
-        RegistryLinux reg(c.searchPath);
+        LinuxRegistry reg(c.searchPath);
         KeyLookup result{};
         const QString value = readPath(reg, result);
         if (c.expected.isEmpty()) {
@@ -81,9 +81,9 @@ TEST(RegistryLinux, PathValueNamesTheFirstInstalledToolOfTheList)
     }
 }
 
-TEST(RegistryLinux, ValueIsTextWithItsTerminatingZero)
+TEST(LinuxRegistry, ValueIsTextWithItsTerminatingZero)
 {
-    RegistryLinux reg(fixture("hardinfo-bin"));
+    LinuxRegistry reg(fixture("hardinfo-bin"));
     const QByteArray path = fixture("hardinfo-bin") + "/hardinfo";
     RegHandle h = 0;
     // Names compare without regard to case.
@@ -118,9 +118,9 @@ TEST(RegistryLinux, ValueIsTextWithItsTerminatingZero)
     EXPECT_EQ(reg.RegCloseKey(0), Reg::ERROR_INVALID_HANDLE); // harmless
 }
 
-TEST(RegistryLinux, IsReadOnlyAndHoldsNothingElse)
+TEST(LinuxRegistry, IsReadOnlyAndHoldsNothingElse)
 {
-    RegistryLinux reg(fixture("hardinfo-bin"));
+    LinuxRegistry reg(fixture("hardinfo-bin"));
     RegHandle h = 0;
     // Asking for the right to change the key fails, as for a standard user.
     for (std::uint32_t sam : {Reg::KEY_READ_WRITE, Reg::KEY_ALL_ACCESS, 0x0002u /* set value */}) {
@@ -176,11 +176,11 @@ TEST(RegistryLinux, IsReadOnlyAndHoldsNothingElse)
     EXPECT_EQ(reg.RegCloseKey(parent), Reg::ERROR_SUCCESS);
 }
 
-TEST(RegistryLinux, OnThisMachineFollowsThePathOfTheEnvironment)
+TEST(LinuxRegistry, OnThisMachineFollowsThePathOfTheEnvironment)
 {
     const char *env = std::getenv("PATH");
-    const std::optional<QByteArray> tool = RegistryLinux::FindSysInfoTool(env ? env : "");
-    RegistryLinux reg;
+    const std::optional<QByteArray> tool = LinuxRegistry::FindSysInfoTool(env ? env : "");
+    LinuxRegistry reg;
     KeyLookup result{};
     const QString value = readPath(reg, result);
     if (tool) {
@@ -192,7 +192,7 @@ TEST(RegistryLinux, OnThisMachineFollowsThePathOfTheEnvironment)
     }
 }
 
-TEST(FileProbeLinux, CountsRegularFilesOfExactlyThatNameOnly)
+TEST(LinuxFileProbe, CountsRegularFilesOfExactlyThatNameOnly)
 {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
@@ -234,7 +234,7 @@ TEST(FileProbeLinux, CountsRegularFilesOfExactlyThatNameOnly)
         {QString(), false},
         {dir + QStringLiteral("/MSINFO32.EXE") + QChar(0) + "junk", false},
     };
-    FileProbeLinux probe;
+    LinuxFileProbe probe;
     for (const Case &c : cases)
         EXPECT_EQ(probe.isOrdinaryFile(c.path), c.counts) << qPrintable(c.path);
 }
