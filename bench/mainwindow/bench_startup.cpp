@@ -2,14 +2,18 @@
 //
 //   bench_startup            runs both kinds RUNS times each (alternating) as child processes
 //                            and prints the median time to first paint and the peak memory
-//   bench_startup real|bare  one start: shows that window and exits at its first paint
+//   bench_startup real|bare|text  one start: shows that window (text: the bare window with one
+//                            label) and exits at its first paint
 //   bench_startup phases     one real start, printing the time each phase took
+//   bench_startup phases-bare  the same for the bare window
 //
 // Uses the X display in DISPLAY (or HOSTLENS_TEST_DISPLAY); without one, Qt's offscreen platform.
 #include "real_window.h"
+#include "window_font.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPaintEvent>
 
@@ -22,24 +26,37 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char **environ;
 
 namespace {
 
+// At the first paint, prints the monotonic clock (the parent reads it: same clock, other
+// process) and leaves the event loop.
 class FirstPaint : public QObject
 {
 public:
     bool eventFilter(QObject *, QEvent *e) override
     {
-        if (e->type() == QEvent::Paint)
+        if (e->type() == QEvent::Paint && !m_seen) {
+            m_seen = true;
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            std::printf("%lld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+            std::fflush(stdout);
             QCoreApplication::exit(0);
+        }
         return false;
     }
+
+private:
+    bool m_seen = false;
 };
 
-int startOnce(int argc, char **argv, bool real, bool phases = false)
+enum class Kind { Real, Bare, Text };
+
+int startOnce(int argc, char **argv, Kind kind, bool phases = false)
 {
     QElapsedTimer clock;
     clock.start();
@@ -54,6 +71,35 @@ int startOnce(int argc, char **argv, bool real, bool phases = false)
     std::unique_ptr<RealWindow> realWindow;
     std::unique_ptr<QMainWindow> bare;
     QMainWindow *shown = nullptr;
+    const bool real = kind == Kind::Real;
+    if (real && phases) {
+        // The same parts as RealWindow, timed one by one.
+        LinuxSystemSource system;
+        phase("  system");
+        LinuxDriveSource drives;
+        phase("  drives");
+        XrandrDisplayDriver display;
+        phase("  display");
+        LinuxCommandLauncher launcher;
+        QtMessageBox messages;
+        Module1 modes{display, messages};
+        LinuxRegistry registry;
+        LinuxFileProbe files;
+        AboutServices about{registry, files, launcher, messages};
+        phase("  others");
+        const QFont font = WindowFont();
+        phase("  font");
+        frmHostlens window(MainWindowServices{system, drives, modes, launcher, messages,
+                                              [&about] { return new frmAbout(about); }});
+        phase("  window");
+        window.Form_Load();
+        phase("load");
+        window.installEventFilter(&watcher);
+        window.show();
+        const int rc = app.exec();
+        phase("show+paint");
+        return rc;
+    }
     if (real) {
         realWindow = std::make_unique<RealWindow>();
         phase("construct");
@@ -63,7 +109,10 @@ int startOnce(int argc, char **argv, bool real, bool phases = false)
     } else {
         bare = std::make_unique<QMainWindow>();
         bare->resize(604, 463);
+        if (kind == Kind::Text) // the same bare window with one line of text: the font system's share
+            bare->setCentralWidget(new QLabel(QStringLiteral("Hostlens"), bare.get()));
         shown = bare.get();
+        phase("construct");
     }
     shown->installEventFilter(&watcher);
     shown->show();
@@ -77,24 +126,43 @@ struct Sample {
     long maxRssKb;
 };
 
+// Time from spawning the child to its first paint, and the child's peak memory.
 Sample runChild(const char *self, const char *kind)
 {
     char *args[] = {const_cast<char *>(self), const_cast<char *>(kind), nullptr};
+    int out[2];
+    if (pipe(out) != 0) {
+        std::perror("pipe");
+        std::exit(1);
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
     const auto t0 = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, self, nullptr, nullptr, args, environ) != 0) {
+    if (posix_spawn(&pid, self, &actions, nullptr, args, environ) != 0) {
         std::perror("posix_spawn");
         std::exit(1);
     }
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buf[64];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0)
+        text.append(buf, static_cast<size_t>(n));
+    close(out[0]);
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    const auto t1 = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty()) {
         std::fprintf(stderr, "%s start failed (status %d)\n", kind, status);
         std::exit(1);
     }
-    return {std::chrono::duration<double, std::milli>(t1 - t0).count(), usage.ru_maxrss};
+    const long long paintNs = std::stoll(text);
+    const long long startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count();
+    return {(paintNs - startNs) / 1e6, usage.ru_maxrss};
 }
 
 double median(std::vector<double> v)
@@ -114,30 +182,39 @@ int main(int argc, char **argv)
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     if (argc == 2 && std::strcmp(argv[1], "real") == 0)
-        return startOnce(argc, argv, true);
-    if (argc == 2 && std::strcmp(argv[1], "phases") == 0)
-        return startOnce(argc, argv, true, true);
+        return startOnce(argc, argv, Kind::Real);
     if (argc == 2 && std::strcmp(argv[1], "bare") == 0)
-        return startOnce(argc, argv, false);
+        return startOnce(argc, argv, Kind::Bare);
+    if (argc == 2 && std::strcmp(argv[1], "text") == 0)
+        return startOnce(argc, argv, Kind::Text);
+    if (argc == 2 && std::strcmp(argv[1], "phases") == 0)
+        return startOnce(argc, argv, Kind::Real, true);
+    if (argc == 2 && std::strcmp(argv[1], "phases-bare") == 0)
+        return startOnce(argc, argv, Kind::Bare, true);
 
     const int runs = std::getenv("RUNS") ? std::atoi(std::getenv("RUNS")) : 15;
-    std::vector<double> realMs, bareMs;
-    long realRss = 0, bareRss = 0;
+    std::vector<double> realMs, bareMs, textMs;
+    long realRss = 0, bareRss = 0, textRss = 0;
     runChild(argv[0], "bare"); // warm the caches once
     for (int i = 0; i < runs; ++i) {
         Sample b = runChild(argv[0], "bare");
+        Sample t = runChild(argv[0], "text");
         Sample r = runChild(argv[0], "real");
         bareMs.push_back(b.ms);
+        textMs.push_back(t.ms);
         realMs.push_back(r.ms);
         bareRss = std::max(bareRss, b.maxRssKb);
+        textRss = std::max(textRss, t.maxRssKb);
         realRss = std::max(realRss, r.maxRssKb);
     }
-    const double rm = median(realMs), bm = median(bareMs);
+    const double rm = median(realMs), bm = median(bareMs), tm = median(textMs);
     std::printf("platform: %s\n", std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "offscreen");
     std::printf("runs: %d each\n", runs);
     std::printf("start to first paint, median: real %.1f ms, bare %.1f ms, ratio %.2f\n", rm, bm,
                 rm / bm);
     std::printf("peak memory: real %ld KiB, bare %ld KiB, difference %.2f MiB\n", realRss, bareRss,
                 (realRss - bareRss) / 1024.0);
+    std::printf("bare window with one label: %.1f ms, %ld KiB; real against it: ratio %.2f, %.2f MiB more\n",
+                tm, textRss, rm / tm, (realRss - textRss) / 1024.0);
     return 0;
 }

@@ -39,11 +39,13 @@ bool DesignTextFits(const QFont &font, int kind, const QString &text, int widthP
 
 QFont WindowFont()
 {
-    // Narrow families first: the captions were laid out for a narrow 8-point system font.
+    // Narrow families first: the captions were laid out for a narrow 8-point system font. Each
+    // size tried loads a font, which start-up pays for, so the search starts at the size that
+    // usually fits and goes down.
     const QStringList families{QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")};
     QFont font;
-    for (int pixels = 12; pixels >= 8; --pixels) {
-        for (const QString &family : families) {
+    for (const QString &family : families) {
+        for (int pixels = 11; pixels >= 9; --pixels) {
             font = QFont(family);
             font.setStyleHint(QFont::SansSerif);
             font.setPixelSize(pixels);
@@ -59,5 +61,6 @@ QFont WindowFont()
                 return font;
         }
     }
+    font.setPixelSize(8); // whatever the system gives: smaller still would not be read
     return font;
 }
