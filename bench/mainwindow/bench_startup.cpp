@@ -31,7 +31,8 @@
 
 extern char **environ;
 
-namespace {
+namespace
+{
 
 // At the first paint, prints the monotonic clock (the parent reads it: same clock, other
 // process) and leaves the event loop.
@@ -43,7 +44,9 @@ public:
         if (e->type() == QEvent::Paint && !m_seen) {
             m_seen = true;
             const auto now = std::chrono::steady_clock::now().time_since_epoch();
-            std::printf("%lld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+            std::printf("%lld\n",
+                        static_cast<long long>(
+                            std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
             std::fflush(stdout);
             QCoreApplication::exit(0);
         }
@@ -109,7 +112,8 @@ int startOnce(int argc, char **argv, Kind kind, bool phases = false)
     } else {
         bare = std::make_unique<QMainWindow>();
         bare->resize(604, 463);
-        if (kind == Kind::Text) // the same bare window with one line of text: the font system's share
+        if (kind ==
+            Kind::Text) // the same bare window with one line of text: the font system's share
             bare->setCentralWidget(new QLabel(QStringLiteral("Hostlens"), bare.get()));
         shown = bare.get();
         phase("construct");
@@ -161,7 +165,8 @@ Sample runChild(const char *self, const char *kind)
         std::exit(1);
     }
     const long long paintNs = std::stoll(text);
-    const long long startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count();
+    const long long startNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count();
     return {(paintNs - startNs) / 1e6, usage.ru_maxrss};
 }
 
@@ -214,7 +219,8 @@ int main(int argc, char **argv)
                 rm / bm);
     std::printf("peak memory: real %ld KiB, bare %ld KiB, difference %.2f MiB\n", realRss, bareRss,
                 (realRss - bareRss) / 1024.0);
-    std::printf("bare window with one label: %.1f ms, %ld KiB; real against it: ratio %.2f, %.2f MiB more\n",
+    std::printf("bare window with one label: %.1f ms, %ld KiB; real against it: ratio %.2f, %.2f "
+                "MiB more\n",
                 tm, textRss, rm / tm, (realRss - textRss) / 1024.0);
     return 0;
 }

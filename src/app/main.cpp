@@ -34,8 +34,8 @@ int main(int argc, char *argv[])
     LinuxFileProbe files;
     AboutServices about{registry, files, launcher, messages};
 
-    MainWindowServices services{system, drives, modes, launcher, messages,
-                                [&about] { return new frmAbout(about); }};
+    MainWindowServices services{system,   drives,   modes,
+                                launcher, messages, [&about] { return new frmAbout(about); }};
     auto *window = new frmHostlens(services);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->Form_Load();

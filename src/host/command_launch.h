@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace WindowStyle {
+namespace WindowStyle
+{
 inline constexpr int NormalFocus = 1;    // normal window, given the focus
 inline constexpr int MinimizedFocus = 2; // minimized window, given the focus
 } // namespace WindowStyle

@@ -4,14 +4,16 @@
 
 // A modal message box captioned with the program's title. Style and result values are the
 // classic message-box codes, because callers compare against them.
-namespace MsgBoxStyle {
+namespace MsgBoxStyle
+{
 inline constexpr int OkOnly = 0;
-inline constexpr int Critical = 16;          // stop sign, OK
-inline constexpr int Information = 64;       // information icon, OK
+inline constexpr int Critical = 16;            // stop sign, OK
+inline constexpr int Information = 64;         // information icon, OK
 inline constexpr int YesNoCancelQuestion = 35; // question icon, Yes / No / Cancel
 } // namespace MsgBoxStyle
 
-namespace MsgBoxResult {
+namespace MsgBoxResult
+{
 inline constexpr int Ok = 1;
 inline constexpr int Cancel = 2;
 inline constexpr int Yes = 6;

@@ -24,7 +24,6 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-
 frmHostlens::frmHostlens(MainWindowServices services, QWidget *parent)
     : QMainWindow(parent), m_services(std::move(services))
 {
@@ -52,7 +51,8 @@ void frmHostlens::buildControls()
 {
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
-    client->setFixedSize(layout::px(layout::ClientWidthTwips), layout::px(layout::ClientHeightTwips));
+    client->setFixedSize(layout::px(layout::ClientWidthTwips),
+                         layout::px(layout::ClientHeightTwips));
     setCentralWidget(client);
 
     QHash<QString, QWidget *> byName;
@@ -105,7 +105,9 @@ void frmHostlens::buildControls()
         byName.insert(w->objectName(), w);
     }
 
-    auto field = [&](const char *name) { return static_cast<ValueField *>(byName.value(QLatin1String(name))); };
+    auto field = [&](const char *name) {
+        return static_cast<ValueField *>(byName.value(QLatin1String(name)));
+    };
     lblWinnam = field("lblWinnam");
     lblCompname = field("lblCompname");
     lblWindir = field("lblWindir");
@@ -181,7 +183,8 @@ QString frmHostlens::TimeText(const QTime &time, const QLocale &locale)
     return locale.toString(time, format.trimmed());
 }
 
-QString frmHostlens::DifferenceText(const QString &total, const QString &free, const QLocale &locale)
+QString frmHostlens::DifferenceText(const QString &total, const QString &free,
+                                    const QLocale &locale)
 {
     const double difference = locale.toDouble(total) - locale.toDouble(free);
     return QString::number(difference, 'f', 0);
@@ -220,7 +223,8 @@ void frmHostlens::Form_Load()
     lblTotmem->setText(QString::number(info.MemoryTotal()));
     lblVerie->setText(info.IEVersion());
 
-    lblUsedvirmem->setText(DifferenceText(lblTotvirmem->text(), lblFreevirmem->text(), m_services.locale));
+    lblUsedvirmem->setText(
+        DifferenceText(lblTotvirmem->text(), lblFreevirmem->text(), m_services.locale));
     lblUsedmem->setText(DifferenceText(lblTotmem->text(), lblFreemem->text(), m_services.locale));
 
     lblCompname->setText(systemInfo().GetWinComputerName());
@@ -239,7 +243,8 @@ void frmHostlens::Timer1_Timer()
 void frmHostlens::ShowDiskInfo()
 {
     DiskFields fields{lblDrive->text(), lblSN->text(), lblFree->text(), lblTot->text()};
-    const QString where = ReportDrive(m_services.drives, txtDrvlt->text(), fields, m_services.locale);
+    const QString where =
+        ReportDrive(m_services.drives, txtDrvlt->text(), fields, m_services.locale);
     lblDrive->setText(fields.lblDrive);
     lblSN->setText(fields.lblSN);
     lblFree->setText(fields.lblFree);
@@ -295,7 +300,8 @@ void frmHostlens::cmdUndo_Click()
 
 void frmHostlens::launchOrSay(const QString &commandLine, const QString &what)
 {
-    const LaunchResult result = m_services.launcher.Launch(commandLine, WindowStyle::MinimizedFocus);
+    const LaunchResult result =
+        m_services.launcher.Launch(commandLine, WindowStyle::MinimizedFocus);
     if (!result.started)
         m_services.messages.MsgBox(QStringLiteral("Could not open %1: %2").arg(what, result.error),
                                    MsgBoxStyle::Critical);
@@ -303,7 +309,8 @@ void frmHostlens::launchOrSay(const QString &commandLine, const QString &what)
 
 void frmHostlens::cmdWindowsUpdate_Click()
 {
-    const QString address = QStringLiteral("http://%1/?IE").arg(QString::fromUtf8(hostlens::UpdateHost));
+    const QString address =
+        QStringLiteral("http://%1/?IE").arg(QString::fromUtf8(hostlens::UpdateHost));
     launchOrSay(QStringLiteral("Start ") + address, address);
 }
 

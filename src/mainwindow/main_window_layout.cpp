@@ -2,8 +2,10 @@
 
 #include <array>
 
-namespace layout {
-namespace {
+namespace layout
+{
+namespace
+{
 
 constexpr Qt::Alignment Left = Qt::AlignLeft | Qt::AlignVCenter;
 constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;

@@ -7,10 +7,14 @@
 // The main window's controls as data: one row per control, positions in twips (15 to the pixel),
 // relative to the group box for controls inside one. The window builds itself from this table and
 // the tests compare the built window against it.
-namespace layout {
+namespace layout
+{
 
 inline constexpr int TwipsPerPixel = 15;
-inline constexpr int px(int twips) { return twips / TwipsPerPixel; }
+inline constexpr int px(int twips)
+{
+    return twips / TwipsPerPixel;
+}
 
 enum class Kind { Caption, Value, TextBox, Combo, Button, Frame };
 

@@ -59,5 +59,6 @@ void ValueField::paintEvent(QPaintEvent *e)
     drawFrame(&p);
     const QRect r = contentsRect().adjusted(margin(), 0, -margin(), 0);
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(r, static_cast<int>(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    p.drawText(r, static_cast<int>(alignment()),
+               fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
 }

@@ -6,7 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace {
+namespace
+{
 
 // Room that a push button's frame, and a group box's title indent, take from the text.
 constexpr int ButtonPaddingPx = 8;
@@ -42,7 +43,8 @@ QFont WindowFont()
     // Narrow families first: the captions were laid out for a narrow 8-point system font. Each
     // size tried loads a font, which start-up pays for, so the search starts at the size that
     // usually fits and goes down.
-    const QStringList families{QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")};
+    const QStringList families{QStringLiteral("DejaVu Sans Condensed"),
+                               QStringLiteral("DejaVu Sans")};
     QFont font;
     for (const QString &family : families) {
         for (int pixels = 11; pixels >= 9; --pixels) {

@@ -6,13 +6,15 @@
 #include <filesystem>
 #include <thread>
 
-namespace {
+namespace
+{
 
 using namespace std::chrono_literals;
 
 void Keys(const std::string &window, std::initializer_list<std::string> keys)
 {
-    std::vector<std::string> argv{"xdotool", "windowfocus", "--sync", window, "key", "--delay", "60"};
+    std::vector<std::string> argv{"xdotool", "windowfocus", "--sync", window,
+                                  "key",     "--delay",     "60"};
     argv.insert(argv.end(), keys);
     ASSERT_EQ(e2e::X(argv).exitCode, 0);
     std::this_thread::sleep_for(300ms);
@@ -29,7 +31,8 @@ bool WaitForBoxes(int expected)
 {
     return proc::WaitUntil(
         [&] {
-            const proc::Output o = e2e::X({"xdotool", "search", "--onlyvisible", "--name", "^Hostlens$"});
+            const proc::Output o =
+                e2e::X({"xdotool", "search", "--onlyvisible", "--name", "^Hostlens$"});
             return std::count(o.out.begin(), o.out.end(), '\n') == expected + 1;
         },
         5s);
@@ -70,7 +73,8 @@ protected:
         const CurrentDisplayMode now = m_display->currentMode();
         for (size_t i = 0; i < m_modes.size() && m_start < 0; ++i)
             if (m_modes[i].dmPelsWidth == now.widthPx && m_modes[i].dmPelsHeight == now.heightPx &&
-                m_modes[i].dmDisplayFrequency == now.refreshHz && m_modes[i].dmBitsPerPel == now.bitsPerPixel)
+                m_modes[i].dmDisplayFrequency == now.refreshHz &&
+                m_modes[i].dmBitsPerPel == now.bitsPerPixel)
                 m_start = static_cast<int>(i);
         ASSERT_GE(m_start, 0);
     }
@@ -93,9 +97,10 @@ protected:
 
     std::string start(const std::string &log)
     {
-        m_program = std::make_unique<proc::Background>(std::vector<std::string>{HOSTLENS_PROGRAM},
-                                                       std::map<std::string, std::string>{{"DISPLAY", e2e::Display()}},
-                                                       std::string(HOSTLENS_ARTIFACTS) + "/" + log);
+        m_program = std::make_unique<proc::Background>(
+            std::vector<std::string>{HOSTLENS_PROGRAM},
+            std::map<std::string, std::string>{{"DISPLAY", e2e::Display()}},
+            std::string(HOSTLENS_ARTIFACTS) + "/" + log);
         return e2e::WaitForWindow("Hostlens").value_or("");
     }
 
@@ -122,7 +127,8 @@ TEST_F(ProgramCommands, ChangeKeepRefuseAndRestoreSwitchTheRealScreen)
     ASSERT_TRUE(WaitForBoxes(1)) << "no warning box";
     Keys(TopBox(main), {"Return"}); // the warning's OK
     ASSERT_TRUE(WaitForBoxes(1)) << "no question box";
-    EXPECT_EQ(e2e::ScreenSize(), Size(m_modes[static_cast<size_t>(kept)])) << "switched while asking";
+    EXPECT_EQ(e2e::ScreenSize(), Size(m_modes[static_cast<size_t>(kept)]))
+        << "switched while asking";
     Keys(TopBox(main), {"Return"}); // Enter answers Yes, the default
     ASSERT_TRUE(WaitForBoxes(0));
     EXPECT_EQ(e2e::ScreenSize(), Size(m_modes[static_cast<size_t>(kept)]));
@@ -158,18 +164,22 @@ TEST_F(ProgramCommands, AboutTwiceIsOneDialogThatKeepsTheProgramRunningAfterTheM
     ASSERT_FALSE(main.empty());
     // "About" stands on the menu bar right of "File".
     for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(e2e::X({"xdotool", "mousemove", "--window", main, "52", "8", "click", "1"}).exitCode, 0);
+        ASSERT_EQ(
+            e2e::X({"xdotool", "mousemove", "--window", main, "52", "8", "click", "1"}).exitCode,
+            0);
         std::this_thread::sleep_for(500ms);
     }
     const auto about = e2e::WaitForWindow("About Hostlens");
     ASSERT_TRUE(about);
-    const proc::Output all = e2e::X({"xdotool", "search", "--onlyvisible", "--name", "^About Hostlens$"});
+    const proc::Output all =
+        e2e::X({"xdotool", "search", "--onlyvisible", "--name", "^About Hostlens$"});
     EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 1) << "one About dialog";
     e2e::Screenshot(*about, HOSTLENS_ARTIFACTS "/about.png");
     e2e::Screenshot(main, HOSTLENS_ARTIFACTS "/main-window-with-about.png");
 
     Keys(main, {"ctrl+q"});
-    EXPECT_TRUE(proc::WaitUntil([] { return !e2e::FindWindow("Hostlens"); }, 5s)) << "the main window is gone";
+    EXPECT_TRUE(proc::WaitUntil([] { return !e2e::FindWindow("Hostlens"); }, 5s))
+        << "the main window is gone";
     std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(m_program->running()) << "the About dialog keeps the program running";
     EXPECT_TRUE(e2e::FindWindow("About Hostlens"));

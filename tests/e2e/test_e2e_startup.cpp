@@ -4,7 +4,8 @@
 
 #include <filesystem>
 
-namespace {
+namespace
+{
 
 TEST(ProgramStart, OpensTheMainWindowWithItsCaptionAndSize)
 {

@@ -9,12 +9,16 @@
 
 #include <algorithm>
 #include <optional>
-#include <thread>
 #include <string>
+#include <thread>
 
-namespace e2e {
+namespace e2e
+{
 
-inline std::string Display() { return xtest::Display().value_or(""); }
+inline std::string Display()
+{
+    return xtest::Display().value_or("");
+}
 
 inline proc::Output X(std::vector<std::string> argv)
 {
@@ -33,7 +37,8 @@ inline std::optional<std::string> FindWindow(const std::string &name)
 inline std::optional<std::string> WaitForWindow(const std::string &name, int ms = 15000)
 {
     std::optional<std::string> id;
-    proc::WaitUntil([&] { return (id = FindWindow(name)).has_value(); }, std::chrono::milliseconds(ms));
+    proc::WaitUntil([&] { return (id = FindWindow(name)).has_value(); },
+                    std::chrono::milliseconds(ms));
     return id;
 }
 

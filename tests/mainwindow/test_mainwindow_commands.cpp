@@ -10,10 +10,11 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-const QString Warning = QStringLiteral(
-    "Your screen settings will change, please hit escape if your system is unable to display the new setting.");
+const QString Warning = QStringLiteral("Your screen settings will change, please hit escape if "
+                                       "your system is unable to display the new setting.");
 const QString Keep = QStringLiteral("Keep current setting?");
 
 TEST(MainWindowChange, KeepingTheNewModeSelectsItAndLeavesTheStartListAlone)
@@ -103,7 +104,8 @@ TEST(MainWindowUpdate, LaunchesTheUpdateSiteMinimizedAndSaysSoWhenItCannot)
     WindowHarness h;
     h.load();
     h.click("cmdWindowsUpdate");
-    const QString line = QStringLiteral("Start http://%1/?IE").arg(QLatin1String(hostlens::UpdateHost));
+    const QString line =
+        QStringLiteral("Start http://%1/?IE").arg(QLatin1String(hostlens::UpdateHost));
     ASSERT_EQ(h.launcher.calls.size(), 1u);
     EXPECT_EQ(h.launcher.calls[0], (FakeLauncher::Call{line, 2}));
     EXPECT_TRUE(h.boxes.shown.empty());
@@ -111,7 +113,8 @@ TEST(MainWindowUpdate, LaunchesTheUpdateSiteMinimizedAndSaysSoWhenItCannot)
     h.launcher.failAll = true;
     h.click("cmdWindowsUpdate");
     ASSERT_EQ(h.boxes.shown.size(), 1u);
-    EXPECT_TRUE(h.boxes.shown[0].text.contains(QStringLiteral("http://%1/?IE").arg(QLatin1String(hostlens::UpdateHost))));
+    EXPECT_TRUE(h.boxes.shown[0].text.contains(
+        QStringLiteral("http://%1/?IE").arg(QLatin1String(hostlens::UpdateHost))));
     EXPECT_EQ(h.boxes.shown[0].style, 16);
     EXPECT_TRUE(h.window->isEnabled());
 }
@@ -160,7 +163,8 @@ TEST(MainWindowButtons, AnyClicksInAnyOrderNeverEndTheProgramOrLoseTheWindow)
     const char *buttons[] = {"cmdChange", "cmdUndo", "cmdWindowsUpdate"};
     for (int i = 0; i < 60; ++i) {
         h.boxes.answers = {1, (i % 3 == 0) ? 6 : 7};
-        h.display.changeResults = {(i % 5 == 0) ? DisplayChangeResult::Refused : DisplayChangeResult::Successful};
+        h.display.changeResults = {(i % 5 == 0) ? DisplayChangeResult::Refused
+                                                : DisplayChangeResult::Successful};
         h.launcher.failAll = i % 2;
         if (i % 7 == 0)
             h.combo("Combo1")->setEditText(QStringLiteral("edited"));

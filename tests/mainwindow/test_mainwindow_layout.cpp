@@ -15,7 +15,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 const char *KindName(QWidget *w)
 {
@@ -37,12 +38,18 @@ const char *KindName(QWidget *w)
 const char *KindName(layout::Kind k)
 {
     switch (k) {
-    case layout::Kind::Caption: return "caption";
-    case layout::Kind::Value: return "value";
-    case layout::Kind::TextBox: return "textbox";
-    case layout::Kind::Combo: return "combo";
-    case layout::Kind::Button: return "button";
-    case layout::Kind::Frame: return "frame";
+    case layout::Kind::Caption:
+        return "caption";
+    case layout::Kind::Value:
+        return "value";
+    case layout::Kind::TextBox:
+        return "textbox";
+    case layout::Kind::Combo:
+        return "combo";
+    case layout::Kind::Button:
+        return "button";
+    case layout::Kind::Frame:
+        return "frame";
     }
     return "?";
 }
@@ -74,7 +81,8 @@ TEST(MainWindowLayout, EveryControlStandsWhereTheTableSaysWithItsKindAndDesignTe
         EXPECT_EQ(parent, c.parent ? QLatin1String(c.parent) : QLatin1String("client"));
         EXPECT_EQ(DesignText(widget), QLatin1String(c.text));
         if (auto *label = qobject_cast<QLabel *>(widget)) {
-            EXPECT_EQ(label->alignment() & Qt::AlignHorizontal_Mask, c.align & Qt::AlignHorizontal_Mask);
+            EXPECT_EQ(label->alignment() & Qt::AlignHorizontal_Mask,
+                      c.align & Qt::AlignHorizontal_Mask);
         }
     }
     // A few rows checked against the numbers themselves, not only the table.
@@ -130,7 +138,8 @@ TEST(MainWindowLayout, NoDesignTextIsCutOffInTheWindowFont)
     for (const layout::Control &c : layout::MainWindowControls()) {
         SCOPED_TRACE(c.name);
         auto *w = h.get<QWidget>(c.name);
-        EXPECT_TRUE(DesignTextFits(w->font(), static_cast<int>(c.kind), QLatin1String(c.text), w->width(), w->height()))
+        EXPECT_TRUE(DesignTextFits(w->font(), static_cast<int>(c.kind), QLatin1String(c.text),
+                                   w->width(), w->height()))
             << "font " << w->font().family().toStdString() << " " << w->font().pixelSize() << "px";
     }
     EXPECT_GE(h.window->font().pixelSize(), 9) << "a font this small is hard to read";
@@ -190,10 +199,14 @@ TEST(MainWindowLayout, MenusTabOrderAndFirstFocus)
     QStringList order;
     for (int i = 0; i < 5; ++i) {
         QWidget *f = QApplication::focusWidget();
-        order << (f ? (f->objectName().isEmpty() && f->parentWidget() ? f->parentWidget()->objectName() : f->objectName()) : QStringLiteral("-"));
+        order << (f ? (f->objectName().isEmpty() && f->parentWidget()
+                           ? f->parentWidget()->objectName()
+                           : f->objectName())
+                    : QStringLiteral("-"));
         QTest::keyClick(f ? f : &w, Qt::Key_Tab);
     }
-    EXPECT_EQ(order, (QStringList{"cmdWindowsUpdate", "cmdChange", "Combo1", "cmdUndo", "cmdWindowsUpdate"}));
+    EXPECT_EQ(order, (QStringList{"cmdWindowsUpdate", "cmdChange", "Combo1", "cmdUndo",
+                                  "cmdWindowsUpdate"}));
 }
 
 TEST(MainWindowLayout, TimerRunsFromCreationAtOneSecond)

@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // Sends one typed character to the widget that has the focus, as the keyboard would.
 void Type(frmHostlens &w, QChar c, Qt::KeyboardModifiers mods = Qt::NoModifier)
@@ -66,7 +67,8 @@ TEST(MainWindowTick, TheRealTimerTicksOnItsOwn)
     WindowHarness h;
     h.load();
     h.system.memory.bytesAvailPhys = 123 * 1024;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return h.text("lblFreemem") == QStringLiteral("123"); }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return h.text("lblFreemem") == QStringLiteral("123"); }, 5000));
 }
 
 TEST(MainWindowKeys, LettersPickTheDriveAtOnceWhateverTheirCase)
@@ -98,7 +100,8 @@ TEST(MainWindowKeys, EveryOtherCharacterLeavesTheDriveAlone)
     WindowHarness h;
     frmHostlens &w = h.load();
     const QString before = h.text("lblFree");
-    for (int code : std::initializer_list<int>{'0', '9', '.', '[', '`', '{', ' ', '\r', 1, 17, 26, 64, 91, 96, 123, 241, 0xE9}) {
+    for (int code : std::initializer_list<int>{'0', '9', '.', '[', '`', '{', ' ', '\r', 1, 17, 26,
+                                               64, 91, 96, 123, 241, 0xE9}) {
         SCOPED_TRACE(code);
         h.drives.calls.clear();
         Type(w, QChar(code));

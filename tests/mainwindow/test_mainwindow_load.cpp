@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(MainWindowLoad, FillsEveryFieldFromTheSnapshotTheDirectoriesAndTheClock)
 {
@@ -22,7 +23,8 @@ TEST(MainWindowLoad, FillsEveryFieldFromTheSnapshotTheDirectoriesAndTheClock)
     EXPECT_EQ(h.text("lblFreevirmem"), QStringLiteral("1000"));
     EXPECT_EQ(h.text("lblUsedvirmem"), QStringLiteral("3000"));
     EXPECT_EQ(h.text("lblDate"), QStringLiteral("12/22/26"));
-    EXPECT_TRUE(h.text("lblTime").startsWith(QStringLiteral("1:45:10"))) << h.text("lblTime").toStdString();
+    EXPECT_TRUE(h.text("lblTime").startsWith(QStringLiteral("1:45:10")))
+        << h.text("lblTime").toStdString();
     EXPECT_TRUE(h.text("lblTime").endsWith(QStringLiteral("PM")));
     EXPECT_EQ(h.text("lblDrive"), QStringLiteral("Hard Disk"));
     EXPECT_EQ(h.text("lblSN"), QStringLiteral("1234"));
@@ -41,8 +43,9 @@ struct UsedCase {
 
 TEST(MainWindowLoad, UsedFiguresAreTotalMinusFreeReadBackFromTheFields)
 {
-    for (const UsedCase &c : {UsedCase{800, 300, "500"}, UsedCase{300, 800, "-500"}, UsedCase{0, 0, "0"},
-                              UsedCase{uint64_t(1) << 37, 1, "137438953471"}}) {
+    for (const UsedCase &c :
+         {UsedCase{800, 300, "500"}, UsedCase{300, 800, "-500"}, UsedCase{0, 0, "0"},
+          UsedCase{uint64_t(1) << 37, 1, "137438953471"}}) {
         SCOPED_TRACE(c.used);
         WindowHarness h;
         h.system.memory = {c.totalKb * 1024, c.freeKb * 1024, c.totalKb * 1024, c.freeKb * 1024};
@@ -58,8 +61,9 @@ TEST(MainWindowLoad, UsedFiguresAreTotalMinusFreeReadBackFromTheFields)
 TEST(MainWindowLoad, UsedFigureArithmeticHoldsInALocaleWithOtherSeparators)
 {
     const QLocale german(QLocale::German, QLocale::Germany);
-    EXPECT_EQ(frmHostlens::DifferenceText(QStringLiteral("24680656"), QStringLiteral("1209064"), german),
-              QStringLiteral("23471592"));
+    EXPECT_EQ(
+        frmHostlens::DifferenceText(QStringLiteral("24680656"), QStringLiteral("1209064"), german),
+        QStringLiteral("23471592"));
     EXPECT_EQ(frmHostlens::DifferenceText(QStringLiteral("300"), QStringLiteral("800"), german),
               QStringLiteral("-500"));
 }
@@ -135,7 +139,8 @@ TEST(MainWindowLoad, TheOsNameOfTheHostIsShownWithItsVersion)
     h.system.name = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
     h.system.version = OsVersion{6, 1, 0};
     h.load();
-    EXPECT_EQ(h.text("lblWinnam"), QStringLiteral("Debian GNU/Linux 12 (bookworm)  / 6.1 (Build 0)"));
+    EXPECT_EQ(h.text("lblWinnam"),
+              QStringLiteral("Debian GNU/Linux 12 (bookworm)  / 6.1 (Build 0)"));
 }
 
 } // namespace

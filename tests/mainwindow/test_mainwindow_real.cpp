@@ -19,7 +19,8 @@
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 struct RealHarness {
     LinuxSystemSource system;
@@ -28,9 +29,13 @@ struct RealHarness {
     LinuxCommandLauncher launcher;
     FakeMessageBox boxes; // a box here would block the test; record it instead
     Module1 modes{display, boxes};
-    frmHostlens window{MainWindowServices{system, drives, modes, launcher, boxes, [] { return nullptr; }}};
+    frmHostlens window{
+        MainWindowServices{system, drives, modes, launcher, boxes, [] { return nullptr; }}};
 
-    QString text(const char *name) { return window.findChild<QLabel *>(QLatin1String(name))->text(); }
+    QString text(const char *name)
+    {
+        return window.findChild<QLabel *>(QLatin1String(name))->text();
+    }
 };
 
 QString OsReleasePrettyName()
@@ -52,22 +57,29 @@ TEST(MainWindowOnThisMachine, ShowsTheRealFactsOfTheHost)
 
     const QString pretty = OsReleasePrettyName();
     if (!pretty.isEmpty()) {
-        EXPECT_TRUE(h.text("lblWinnam").startsWith(pretty + QStringLiteral("  / "))) << h.text("lblWinnam").toStdString();
+        EXPECT_TRUE(h.text("lblWinnam").startsWith(pretty + QStringLiteral("  / ")))
+            << h.text("lblWinnam").toStdString();
     }
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(" / \\d+\\.\\d+ \\(Build \\d+\\)$")).match(h.text("lblWinnam")).hasMatch());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(" / \\d+\\.\\d+ \\(Build \\d+\\)$"))
+                    .match(h.text("lblWinnam"))
+                    .hasMatch());
 
     char host[256] = {};
     gethostname(host, sizeof host - 1);
     EXPECT_EQ(h.text("lblCompname"), QString::fromUtf8(host));
     EXPECT_EQ(h.text("lblVerie"), QStringLiteral("Internet Explorer 0.0.0"));
 
-    struct sysinfo si {};
+    struct sysinfo si {
+    };
     ASSERT_EQ(sysinfo(&si), 0);
     const double totalKb = double(si.totalram) * si.mem_unit / 1024.0;
     EXPECT_NEAR(h.text("lblTotmem").toDouble(), totalKb, 1.0);
-    for (const char *f : {"lblFreemem", "lblUsedmem", "lblTotvirmem", "lblFreevirmem", "lblUsedvirmem"})
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^-?\\d+$")).match(h.text(f)).hasMatch()) << f;
-    EXPECT_EQ(h.text("lblUsedmem").toLongLong(), h.text("lblTotmem").toLongLong() - h.text("lblFreemem").toLongLong());
+    for (const char *f :
+         {"lblFreemem", "lblUsedmem", "lblTotvirmem", "lblFreevirmem", "lblUsedvirmem"})
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^-?\\d+$")).match(h.text(f)).hasMatch())
+            << f;
+    EXPECT_EQ(h.text("lblUsedmem").toLongLong(),
+              h.text("lblTotmem").toLongLong() - h.text("lblFreemem").toLongLong());
 
     EXPECT_FALSE(h.text("lblWindir").isEmpty());
     EXPECT_FALSE(h.text("lblSysdir").isEmpty());
@@ -76,8 +88,11 @@ TEST(MainWindowOnThisMachine, ShowsTheRealFactsOfTheHost)
 
     // Drive C is the root filesystem: it is found, whatever its type.
     EXPECT_NE(h.text("lblDrive"), QStringLiteral("not found"));
-    EXPECT_TRUE(h.text("lblTot").endsWith(QStringLiteral(" MB")) || h.text("lblTot").endsWith(QStringLiteral(" KB")));
-    EXPECT_TRUE(h.window.findChild<QLabel *>(QStringLiteral("lblTot"))->toolTip().contains(QLatin1Char('/')));
+    EXPECT_TRUE(h.text("lblTot").endsWith(QStringLiteral(" MB")) ||
+                h.text("lblTot").endsWith(QStringLiteral(" KB")));
+    EXPECT_TRUE(h.window.findChild<QLabel *>(QStringLiteral("lblTot"))
+                    ->toolTip()
+                    .contains(QLatin1Char('/')));
 }
 
 TEST(MainWindowOnThisMachine, ListsTheTestServersModesWithTheModeInForceSelected)
@@ -93,7 +108,9 @@ TEST(MainWindowOnThisMachine, ListsTheTestServersModesWithTheModeInForceSelected
     EXPECT_TRUE(h.boxes.shown.empty());
     EXPECT_GE(working->currentIndex(), 0);
     EXPECT_EQ(working->currentIndex(), start->currentIndex());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+ x \\d+, .*")).match(working->currentText()).hasMatch());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+ x \\d+, .*"))
+                    .match(working->currentText())
+                    .hasMatch());
 }
 
 TEST(MainWindowOnThisMachine, WithNoDisplayTheListsAreEmptyAndTheWindowStillLoads)
@@ -104,7 +121,8 @@ TEST(MainWindowOnThisMachine, WithNoDisplayTheListsAreEmptyAndTheWindowStillLoad
     LinuxCommandLauncher launcher;
     FakeMessageBox boxes;
     Module1 modes{display, boxes};
-    frmHostlens window{MainWindowServices{system, drives, modes, launcher, boxes, [] { return nullptr; }}};
+    frmHostlens window{
+        MainWindowServices{system, drives, modes, launcher, boxes, [] { return nullptr; }}};
     window.Form_Load();
     EXPECT_EQ(window.findChild<QComboBox *>(QStringLiteral("Combo1"))->count(), 0);
     EXPECT_EQ(boxes.shown.size(), 2u) << "the mode in force is not in an empty catalogue";

@@ -49,14 +49,19 @@ struct WindowHarness {
 
     frmHostlens &make()
     {
-        MainWindowServices services{system, drives, modes, launcher, boxes,
+        MainWindowServices services{system,
+                                    drives,
+                                    modes,
+                                    launcher,
+                                    boxes,
                                     [this] {
                                         ++aboutsMade;
                                         auto *w = new QWidget;
                                         w->setWindowTitle(QStringLiteral("About Hostlens"));
                                         return w;
                                     },
-                                    [this] { return now; }, QLocale(QLocale::English, QLocale::UnitedStates)};
+                                    [this] { return now; },
+                                    QLocale(QLocale::English, QLocale::UnitedStates)};
         window = std::make_unique<frmHostlens>(services);
         return *window;
     }

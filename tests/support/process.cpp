@@ -11,8 +11,10 @@
 
 extern char **environ;
 
-namespace proc {
-namespace {
+namespace proc
+{
+namespace
+{
 
 struct Env {
     std::vector<std::string> storage;
@@ -60,7 +62,8 @@ Output Run(const std::vector<std::string> &argv, const std::map<std::string, std
     Argv args(argv);
     Env env(extraEnv);
     pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, args.ptrs[0], &actions, nullptr, args.ptrs.data(), env.ptrs.data());
+    const int rc =
+        posix_spawnp(&pid, args.ptrs[0], &actions, nullptr, args.ptrs.data(), env.ptrs.data());
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (rc != 0) {
@@ -81,7 +84,8 @@ Output Run(const std::vector<std::string> &argv, const std::map<std::string, std
 }
 
 Background::Background(const std::vector<std::string> &argv,
-                       const std::map<std::string, std::string> &extraEnv, const std::string &logPath)
+                       const std::map<std::string, std::string> &extraEnv,
+                       const std::string &logPath)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -91,7 +95,8 @@ Background::Background(const std::vector<std::string> &argv,
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     Argv args(argv);
     Env env(extraEnv);
-    if (posix_spawnp(&m_pid, args.ptrs[0], &actions, nullptr, args.ptrs.data(), env.ptrs.data()) != 0)
+    if (posix_spawnp(&m_pid, args.ptrs[0], &actions, nullptr, args.ptrs.data(), env.ptrs.data()) !=
+        0)
         m_pid = -1;
     posix_spawn_file_actions_destroy(&actions);
 }

@@ -9,7 +9,8 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace proc {
+namespace proc
+{
 
 struct Output {
     int exitCode = -1; // -1 when it could not be started or was killed by a signal
@@ -17,12 +18,14 @@ struct Output {
 };
 
 // Runs argv[0] (searched on PATH) with `extraEnv` added to this process's environment.
-Output Run(const std::vector<std::string> &argv, const std::map<std::string, std::string> &extraEnv = {});
+Output Run(const std::vector<std::string> &argv,
+           const std::map<std::string, std::string> &extraEnv = {});
 
 class Background
 {
 public:
-    Background(const std::vector<std::string> &argv, const std::map<std::string, std::string> &extraEnv = {},
+    Background(const std::vector<std::string> &argv,
+               const std::map<std::string, std::string> &extraEnv = {},
                const std::string &logPath = "/dev/null");
     ~Background(); // kills it if it still runs
     Background(const Background &) = delete;

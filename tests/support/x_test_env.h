@@ -5,7 +5,8 @@
 #include <string>
 
 // The private X server that scripts/test.sh starts for the tests.
-namespace xtest {
+namespace xtest
+{
 
 // The display name of the test server (":57"), or nothing when no server was started.
 inline std::optional<std::string> Display()
