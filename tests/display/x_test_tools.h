@@ -1,5 +1,7 @@
 #pragma once
 
+#include "process.h"
+
 #include <sys/types.h>
 
 #include <cstdint>
@@ -11,13 +13,13 @@
 namespace xtools
 {
 
-struct RunResult {
-    int exitCode = -1; // -1: could not start, or killed
-    std::string out;
-};
+using RunResult = proc::Output;
 
 // Runs a program with its arguments (no shell) and collects its standard output.
-RunResult run(const std::vector<std::string> &argv);
+inline RunResult run(const std::vector<std::string> &argv)
+{
+    return proc::Run(argv);
+}
 
 // What `xrandr --verbose` prints, in its order.
 struct Mode {
