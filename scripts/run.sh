@@ -5,7 +5,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh"
-"$top/scripts/build.sh" "$top/build" -DHOSTLENS_BUILD_TESTS=OFF -DHOSTLENS_BUILD_BENCH=OFF >/dev/null
+"$top/scripts/build.sh" "$top/build" --target hostlens >/dev/null
 program="$top/build/src/app/hostlens"
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then

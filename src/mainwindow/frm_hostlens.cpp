@@ -298,20 +298,18 @@ void frmHostlens::cmdUndo_Click()
     m_services.display.ApplyDisplayMode(index);
 }
 
-void frmHostlens::launchOrSay(const QString &commandLine, const QString &what)
-{
-    const LaunchResult result =
-        m_services.launcher.Launch(commandLine, WindowStyle::MinimizedFocus);
-    if (!result.started)
-        m_services.messages.MsgBox(QStringLiteral("Could not open %1: %2").arg(what, result.error),
-                                   MsgBoxStyle::Critical);
-}
-
 void frmHostlens::cmdWindowsUpdate_Click()
 {
     const QString address =
         QStringLiteral("http://%1/?IE").arg(QString::fromUtf8(hostlens::UpdateHost));
-    launchOrSay(QStringLiteral("Start ") + address, address);
+    const LaunchResult result =
+        m_services.launcher.Launch(QStringLiteral("Start ") + address, WindowStyle::MinimizedFocus);
+    if (result.started)
+        return;
+    QString text = QStringLiteral("The update web site %1 could not be opened.").arg(address);
+    if (!result.error.isEmpty())
+        text += QStringLiteral("\n\n") + result.error;
+    m_services.messages.MsgBox(text, MsgBoxStyle::Critical);
 }
 
 void frmHostlens::Exit_Click()

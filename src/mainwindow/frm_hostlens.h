@@ -75,7 +75,6 @@ private:
     void ShowDiskInfo();
     SystemInfo &systemInfo();
     void showDateAndTime();
-    void launchOrSay(const QString &commandLine, const QString &what);
 
     MainWindowServices m_services;
     std::unique_ptr<SystemInfo> m_systemInfo; // created on first use, kept for the window's life
