@@ -11,7 +11,7 @@ packages=(
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev clang
     xserver-xorg-core xserver-xorg-video-dummy xvfb xauth x11-utils x11-xserver-utils
-    xdotool imagemagick dosfstools util-linux procps
+    xdotool imagemagick dosfstools util-linux procps desktop-file-utils
     # what the program launches: links through xdg-open
     xdg-utils
 )
