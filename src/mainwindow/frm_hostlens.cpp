@@ -262,9 +262,11 @@ bool frmHostlens::eventFilter(QObject *watched, QEvent *event)
         auto *w = static_cast<QWidget *>(watched);
         QWidget *focus = focusWidget();
         if (w->window() == this && (w == focus || (!focus && w == this))) {
-            const QString text = static_cast<QKeyEvent *>(event)->text();
-            if (text.size() == 1)
-                Form_KeyPress(text.at(0).unicode());
+            const auto *key = static_cast<QKeyEvent *>(event);
+            // A letter held with Alt or Meta is a command key, not a typed character.
+            const bool command = key->modifiers() & (Qt::AltModifier | Qt::MetaModifier);
+            if (key->text().size() == 1 && !command)
+                Form_KeyPress(key->text().at(0).unicode());
         }
     }
     return QMainWindow::eventFilter(watched, event);

@@ -108,6 +108,11 @@ TEST(MainWindowKeys, EveryOtherCharacterLeavesTheDriveAlone)
         EXPECT_EQ(h.get<QLineEdit>("txtDrvlt")->text(), QStringLiteral("C"));
         EXPECT_TRUE(h.drives.calls.isEmpty()) << "no report for a non-letter";
     }
+    // Letters held with Alt or Meta are command keys, not typed characters.
+    for (auto mods : {Qt::AltModifier, Qt::MetaModifier}) {
+        Type(w, QChar('d'), mods);
+        EXPECT_EQ(h.get<QLineEdit>("txtDrvlt")->text(), QStringLiteral("C"));
+    }
     EXPECT_EQ(h.text("lblFree"), before);
 }
 
