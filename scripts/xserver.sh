@@ -32,26 +32,38 @@ wait_ready() { # display pid
     return 1
 }
 
-start() {
-    local dir=$1 n pid kind
-    mkdir -p "$dir"
-    n=$(free_display)
-    if [ "$(id -u)" = 0 ] && command -v Xorg >/dev/null 2>&1; then
-        kind=xorg
-        Xorg ":$n" -config "$here/xorg-dummy.conf" -noreset -nolisten tcp \
-            -logfile "$dir/xorg.log" >"$dir/xserver.out" 2>&1 </dev/null &
-    else
-        kind=xvfb
-        Xvfb ":$n" -screen 0 1280x1024x24 -noreset -nolisten tcp >"$dir/xserver.out" 2>&1 </dev/null &
-    fi
+launch() { # kind display dir
+    case $1 in
+    xorg)
+        Xorg ":$2" -config "$here/xorg-dummy.conf" -noreset -nolisten tcp \
+            -logfile "$3/xorg.log" >"$3/xserver.out" 2>&1 </dev/null &
+        ;;
+    xvfb)
+        Xvfb ":$2" -screen 0 1280x1024x24 -noreset -nolisten tcp >"$3/xserver.out" 2>&1 </dev/null &
+        ;;
+    esac
     pid=$!
-    if ! wait_ready "$n" "$pid"; then
+}
+
+start() {
+    local dir=$1 n kind kinds=(xvfb)
+    mkdir -p "$dir"
+    if [ "$(id -u)" = 0 ] && command -v Xorg >/dev/null 2>&1; then
+        kinds=(xorg xvfb) # Xvfb when Xorg cannot run here, e.g. without a console
+    fi
+    for kind in "${kinds[@]}"; do
+        n=$(free_display)
+        launch "$kind" "$n" "$dir"
+        if wait_ready "$n" "$pid"; then
+            echo "$pid" >"$dir/pid"
+            echo ":$n $kind" | tee "$dir/display"
+            return 0
+        fi
         echo "xserver.sh: the $kind server on :$n did not come up; see $dir" >&2
         kill "$pid" 2>/dev/null || true
-        return 1
-    fi
-    echo "$pid" >"$dir/pid"
-    echo ":$n $kind" | tee "$dir/display"
+        wait "$pid" 2>/dev/null || true
+    done
+    return 1
 }
 
 stop() {
