@@ -26,29 +26,50 @@ void Repeat(const std::string &window, const std::string &key, int times)
         Keys(window, {key});
 }
 
-// Waits for the program's modal boxes: the warning, then the question.
-bool WaitForBoxes(int expected)
-{
-    return proc::WaitUntil(
-        [&] {
-            const proc::Output o =
-                e2e::X({"xdotool", "search", "--onlyvisible", "--name", "^Hostlens$"});
-            return std::count(o.out.begin(), o.out.end(), '\n') == expected + 1;
-        },
-        5s);
-}
-
-// The newest Hostlens window that is not the main window: the box on top.
-std::string TopBox(const std::string &main)
+// The program's visible windows named "Hostlens" other than the main window: its boxes.
+std::vector<std::string> Boxes(const std::string &main)
 {
     const proc::Output o = e2e::X({"xdotool", "search", "--onlyvisible", "--name", "^Hostlens$"});
-    std::string last;
+    std::vector<std::string> boxes;
     for (size_t at = 0, nl; (nl = o.out.find('\n', at)) != std::string::npos; at = nl + 1) {
         const std::string id = o.out.substr(at, nl - at);
         if (id != main)
-            last = id;
+            boxes.push_back(id);
     }
-    return last;
+    return boxes;
+}
+
+// Waits for a box other than `previous` (the one just answered, which may still be closing).
+std::string WaitForBox(const std::string &main, const std::string &previous = {})
+{
+    std::string found;
+    proc::WaitUntil(
+        [&] {
+            for (const std::string &id : Boxes(main))
+                if (id != previous)
+                    found = id;
+            return !found.empty();
+        },
+        10s);
+    return found;
+}
+
+bool WaitForNoBox(const std::string &main)
+{
+    return proc::WaitUntil([&] { return Boxes(main).empty(); }, 10s);
+}
+
+// Answers the warning with OK and returns the question box that follows it.
+std::string PassTheWarning(const std::string &main)
+{
+    const std::string warning = WaitForBox(main);
+    EXPECT_FALSE(warning.empty()) << "no warning box";
+    if (warning.empty())
+        return {};
+    Keys(warning, {"Return"});
+    const std::string question = WaitForBox(main, warning);
+    EXPECT_FALSE(question.empty()) << "no question box";
+    return question;
 }
 
 std::string Size(const ModeRecord &m)
@@ -124,13 +145,12 @@ TEST_F(ProgramCommands, ChangeKeepRefuseAndRestoreSwitchTheRealScreen)
     Keys(main, {"Tab", "Tab"});
     Repeat(main, "Down", kept - m_start);
     Keys(main, {"shift+Tab", "space"});
-    ASSERT_TRUE(WaitForBoxes(1)) << "no warning box";
-    Keys(TopBox(main), {"Return"}); // the warning's OK
-    ASSERT_TRUE(WaitForBoxes(1)) << "no question box";
+    std::string question = PassTheWarning(main);
+    ASSERT_FALSE(question.empty());
     EXPECT_EQ(e2e::ScreenSize(), Size(m_modes[static_cast<size_t>(kept)]))
         << "switched while asking";
-    Keys(TopBox(main), {"Return"}); // Enter answers Yes, the default
-    ASSERT_TRUE(WaitForBoxes(0));
+    Keys(question, {"Return"}); // Enter answers Yes, the default
+    ASSERT_TRUE(WaitForNoBox(main));
     EXPECT_EQ(e2e::ScreenSize(), Size(m_modes[static_cast<size_t>(kept)]));
 
     // Change again, refuse with Escape: the screen comes back to the mode kept.
@@ -139,21 +159,19 @@ TEST_F(ProgramCommands, ChangeKeepRefuseAndRestoreSwitchTheRealScreen)
     Keys(main, {"Tab"});
     Repeat(main, "Down", refused - kept);
     Keys(main, {"shift+Tab", "space"});
-    ASSERT_TRUE(WaitForBoxes(1));
-    Keys(TopBox(main), {"Return"});
-    ASSERT_TRUE(WaitForBoxes(1));
+    question = PassTheWarning(main);
+    ASSERT_FALSE(question.empty());
     EXPECT_EQ(e2e::ScreenSize(), Size(m_modes[static_cast<size_t>(refused)]));
-    Keys(TopBox(main), {"Escape"});
-    ASSERT_TRUE(WaitForBoxes(0));
+    Keys(question, {"Escape"});
+    ASSERT_TRUE(WaitForNoBox(main));
     EXPECT_EQ(e2e::ScreenSize(), Size(m_modes[static_cast<size_t>(kept)]));
 
     // Restore to start (two tabs on from Change), keep it.
     Keys(main, {"Tab", "Tab", "space"});
-    ASSERT_TRUE(WaitForBoxes(1));
-    Keys(TopBox(main), {"Return"});
-    ASSERT_TRUE(WaitForBoxes(1));
-    Keys(TopBox(main), {"Return"});
-    ASSERT_TRUE(WaitForBoxes(0));
+    question = PassTheWarning(main);
+    ASSERT_FALSE(question.empty());
+    Keys(question, {"Return"});
+    ASSERT_TRUE(WaitForNoBox(main));
     EXPECT_EQ(e2e::ScreenSize(), startSize);
     EXPECT_TRUE(m_program->running());
 }
