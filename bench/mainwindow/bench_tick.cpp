@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +13,17 @@
 static void BM_TimerTick(benchmark::State &state)
 {
     RealWindow real;
+    // Without an X display the mode list cannot be read and the load handler shows its error
+    // box; close it at once so the tick can still be measured.
+    QTimer dismiss;
+    dismiss.setInterval(0);
+    QObject::connect(&dismiss, &QTimer::timeout, [] {
+        if (QWidget *box = QApplication::activeModalWidget())
+            box->close();
+    });
+    dismiss.start();
     real.window->Form_Load();
+    dismiss.stop();
     real.window->timer()->stop();
     for (auto _ : state)
         QMetaObject::invokeMethod(real.window.get(), "Timer1_Timer", Qt::DirectConnection);

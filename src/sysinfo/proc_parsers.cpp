@@ -194,9 +194,19 @@ std::optional<uint64_t> AvailableBytesFromMeminfo(std::string_view text)
     return estimate;
 }
 
-std::optional<uint64_t> VmSizeBytes(std::string_view status)
+std::optional<uint64_t> VmSizeBytesFromStatm(std::string_view statm, uint64_t pageBytes)
 {
-    return KilobyteFieldBytes(status, "VmSize");
+    // "size resident shared text lib data dt\n", all in pages. A file cut before its line
+    // ends is not read, nor a first field not followed by the next.
+    const size_t end = statm.find('\n');
+    if (end == std::string_view::npos || pageBytes == 0)
+        return std::nullopt;
+    std::string_view line = statm.substr(0, end);
+    const std::optional<uint64_t> pages = TakeNumber(line);
+    if (!pages || line.empty() || line.front() != ' ' ||
+        *pages > std::numeric_limits<uint64_t>::max() / pageBytes)
+        return std::nullopt;
+    return *pages * pageBytes;
 }
 
 std::optional<int> VirtualAddressBits(std::string_view cpuinfo)

@@ -24,8 +24,8 @@ struct KernelRelease {
 };
 std::optional<KernelRelease> ParseKernelRelease(std::string_view release);
 
-// A "Key:   1234 kB" field of /proc/meminfo or /proc/<pid>/status, in bytes. Only a whole line
-// counts: a number cut off before its unit is not read.
+// A "Key:   1234 kB" field of /proc/meminfo, in bytes. Only a whole line counts: a number cut
+// off before its unit is not read.
 std::optional<uint64_t> KilobyteFieldBytes(std::string_view text, std::string_view key);
 
 // Available memory from /proc/meminfo: the kernel's MemAvailable. Kernels before 3.14 do not
@@ -33,8 +33,9 @@ std::optional<uint64_t> KilobyteFieldBytes(std::string_view text, std::string_vi
 // given back on demand), never more than MemTotal when that is known.
 std::optional<uint64_t> AvailableBytesFromMeminfo(std::string_view text);
 
-// The process's mapped size (VmSize) from /proc/self/status.
-std::optional<uint64_t> VmSizeBytes(std::string_view status);
+// The process's mapped size (the VmSize of /proc/self/status) from /proc/self/statm, whose first
+// field counts it in pages of `pageBytes`.
+std::optional<uint64_t> VmSizeBytesFromStatm(std::string_view statm, uint64_t pageBytes);
 
 // The virtual address width in bits from the first "address sizes" line of /proc/cpuinfo
 // ("address sizes : 46 bits physical, 48 bits virtual" gives 48). Not every architecture

@@ -12,8 +12,9 @@
 //   neither gives 0, like a status record the system left zeroed.
 // - User-mode address space: RLIMIT_AS when set, but never more than the user half of the CPU's
 //   virtual address width ("address sizes" in /proc/cpuinfo, else 48 bits: 128 TiB). Available
-//   is that total minus the process's VmSize from /proc/self/status, 0 when the status cannot be
-//   read or the process already maps more.
+//   is that total minus the process's VmSize: the first field of /proc/self/statm (pages) times
+//   the page size, the same figure /proc/self/status shows at a fraction of its cost. It is 0
+//   when statm cannot be read or the process already maps more.
 // - Computer name: gethostname(2).
 // - Windows directory: the root of the operating system's tree as this process sees it, read
 //   from /proc/self/root. It holds the OS's programs, libraries and configuration, as the Windows
@@ -81,6 +82,12 @@ std::optional<std::string> ReadTextFile(const std::string &path)
     return text;
 }
 
+uint64_t PageBytes()
+{
+    const long page = ::sysconf(_SC_PAGESIZE);
+    return page > 0 ? static_cast<uint64_t>(page) : 0;
+}
+
 std::string Canonical(const std::string &path)
 {
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
@@ -115,7 +122,7 @@ LinuxSystemPaths LinuxSystemPaths::UnderRoot(const std::string &root)
     for (std::string &path : p.osRelease)
         path = root + path;
     p.meminfo = root + p.meminfo;
-    p.selfStatus = root + p.selfStatus;
+    p.selfStatm = root + p.selfStatm;
     p.cpuinfo = root + p.cpuinfo;
     return p;
 }
@@ -179,8 +186,8 @@ AvailableMemory LinuxSystemSource::availableWithin(uint64_t addressSpaceBytes)
     AvailableMemory a;
     if (const std::optional<std::string> meminfo = ReadTextFile(m_paths.meminfo))
         a.bytesAvailPhys = AvailableBytesFromMeminfo(*meminfo).value_or(0);
-    if (const std::optional<std::string> status = ReadTextFile(m_paths.selfStatus)) {
-        if (const std::optional<uint64_t> mapped = VmSizeBytes(*status))
+    if (const std::optional<std::string> statm = ReadTextFile(m_paths.selfStatm)) {
+        if (const std::optional<uint64_t> mapped = VmSizeBytesFromStatm(*statm, PageBytes()))
             a.bytesAvailVirtual = addressSpaceBytes > *mapped ? addressSpaceBytes - *mapped : 0;
     }
     return a;

@@ -11,7 +11,7 @@ struct LinuxSystemPaths {
     // Read in this order; the first that can be read is the only one used.
     std::vector<std::string> osRelease{"/etc/os-release", "/usr/lib/os-release"};
     std::string meminfo{"/proc/meminfo"};
-    std::string selfStatus{"/proc/self/status"};
+    std::string selfStatm{"/proc/self/statm"};
     std::string cpuinfo{"/proc/cpuinfo"};
 
     // The same files under `root`, a directory laid out like the host's.

@@ -131,12 +131,32 @@ TEST(Meminfo, TruncatedAndGarbledFiles)
     EXPECT_EQ(KilobyteFieldBytes("MemFree: 99999999999999999999999 kB\n", "MemFree"), std::nullopt);
 }
 
-TEST(Status, VmSizeOfRealProcesses)
+TEST(Statm, VmSizeOfRealProcesses)
 {
-    EXPECT_EQ(VmSizeBytes(Fixture("roots/centos-6/proc/self/status")), 108332 * KiB);
-    EXPECT_EQ(VmSizeBytes(Fixture("roots/debian-12/proc/self/status")), 3060 * KiB);
-    EXPECT_EQ(VmSizeBytes(Fixture("roots/damaged/proc/self/status")), std::nullopt); // cut off
-    EXPECT_EQ(VmSizeBytes("Name:\tkthreadd\nState:\tS (sleeping)\n"), std::nullopt);
+    const struct {
+        const char *file;
+        uint64_t pageBytes;
+        std::optional<uint64_t> bytes;
+    } cases[] = {
+        {"roots/debian-12/proc/self/statm", 4096, 3060 * KiB}, // VmSize:  3060 kB
+        {"roots/debian-12/proc/self/statm", 16384, 765 * 16384},
+        {"roots/centos-6/proc/self/statm", 4096, 108332 * KiB},
+        {"roots/damaged/proc/self/statm", 4096, std::nullopt}, // cut off inside its line
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(VmSizeBytesFromStatm(Fixture(c.file), c.pageBytes), c.bytes) << c.file;
+
+    const char *const damaged[] = {
+        "",
+        "\n",
+        " 765 404 375 5 0 123 0\n",
+        "765\n",
+        "-1 404 375 5 0 123 0\n",
+        "18446744073709551615 1 1 1 0 1 0\n", // more bytes than 64 bits hold
+    };
+    for (const char *text : damaged)
+        EXPECT_EQ(VmSizeBytesFromStatm(text, 4096), std::nullopt) << text;
+    EXPECT_EQ(VmSizeBytesFromStatm("765 404 375 5 0 123 0\n", 0), std::nullopt);
 }
 
 TEST(Cpuinfo, VirtualAddressWidth)

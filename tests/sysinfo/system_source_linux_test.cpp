@@ -44,6 +44,12 @@ uint64_t ExpectedAddressSpace(uint64_t width)
     return width;
 }
 
+// statm counts pages of the machine it is read on.
+uint64_t PageBytes()
+{
+    return static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
 LinuxSystemSource UnderFixture(const std::string &root)
 {
     return LinuxSystemSource(
@@ -116,6 +122,27 @@ TEST(LinuxSystemSourceHost, MemoryOfThisMachine)
     EXPECT_LT(now.VirtualMemoryFree, info.VirtualMemoryTotal());
 }
 
+TEST(LinuxSystemSourceHost, AvailableVirtualIsTheSpaceBesideVmSize)
+{
+    LinuxSystemSource source;
+    const uint64_t space = source.memoryStatus().bytesTotalVirtual;
+    // The mapped size may change between two readings (an allocation); take a pair that agrees.
+    bool agreed = false;
+    for (int attempt = 0; attempt < 5 && !agreed; ++attempt) {
+        const std::optional<uint64_t> before =
+            KilobyteFieldBytes(ReadAll("/proc/self/status"), "VmSize");
+        const uint64_t available = source.availableMemory().bytesAvailVirtual;
+        const std::optional<uint64_t> after =
+            KilobyteFieldBytes(ReadAll("/proc/self/status"), "VmSize");
+        ASSERT_TRUE(before && after);
+        if (*before == *after) {
+            EXPECT_EQ(available, space - *before);
+            agreed = true;
+        }
+    }
+    EXPECT_TRUE(agreed);
+}
+
 TEST(LinuxSystemSourceHost, AddressSpaceLimitIsTheTotal)
 {
     int pipeFds[2];
@@ -179,7 +206,7 @@ TEST(LinuxSystemSourceFixtures, CurrentDebian)
     EXPECT_EQ(a.bytesAvailPhys, 24270164 * KiB);
     const uint64_t space = ExpectedAddressSpace(uint64_t{1} << 47);
     EXPECT_EQ(source.memoryStatus().bytesTotalVirtual, space);
-    EXPECT_EQ(a.bytesAvailVirtual, space - 3060 * KiB);
+    EXPECT_EQ(a.bytesAvailVirtual, space - 765 * PageBytes());
 }
 
 TEST(LinuxSystemSourceFixtures, OldSystemWithoutOsReleaseOrMemAvailable)
@@ -188,7 +215,7 @@ TEST(LinuxSystemSourceFixtures, OldSystemWithoutOsReleaseOrMemAvailable)
     EXPECT_EQ(source.osName(), "Linux");
     const AvailableMemory a = source.availableMemory();
     EXPECT_EQ(a.bytesAvailPhys, (5153664 + 203116 + 1845400) * KiB);
-    EXPECT_EQ(a.bytesAvailVirtual, ExpectedAddressSpace(uint64_t{1} << 47) - 108332 * KiB);
+    EXPECT_EQ(a.bytesAvailVirtual, ExpectedAddressSpace(uint64_t{1} << 47) - 27083 * PageBytes());
 }
 
 TEST(LinuxSystemSourceFixtures, OsReleaseOnlyUnderUsrAndNoProc)
@@ -225,7 +252,7 @@ TEST(LinuxSystemSourceFixtures, SpecialFilesAreNotRead)
     LinuxSystemPaths paths;
     paths.osRelease = {"/dev/zero", "/proc/self"};
     paths.meminfo = "/dev/zero";
-    paths.selfStatus = "/proc";
+    paths.selfStatm = "/proc";
     LinuxSystemSource source(paths);
     EXPECT_EQ(source.osName(), "Linux");
     EXPECT_EQ(source.availableMemory(), AvailableMemory{});
