@@ -11,9 +11,11 @@
 // is queried, and each read asks again: statfs (the figures statvfs gives: f_bavail and f_blocks
 // times f_frsize) for the sizes; for the serial, the 32-bit volume id of FAT, exFAT and NTFS from
 // /dev/disk/by-uuid or the device's first sector, else f_fsid's two words XORed into 32 bits;
-// shown as a signed 32-bit number. Each query checks that the mount
-// point still holds the mount of the map, so a device that went away fails the step instead of
-// reporting the filesystem underneath.
+// shown as a signed 32-bit number. Each query checks that the mount point still holds the mount
+// of the map, so a device that went away fails the step instead of reporting the filesystem
+// underneath. A drive object opens its local mount point once, at its first query, and keeps
+// that descriptor until it is released (the end of the report), so the later queries are a
+// statx of the place and an fstatfs of the descriptor, which pins the mount that was checked.
 //
 // Type: network filesystems are "Network"; otherwise the whole disk in sysfs decides (sr* or
 // SCSI type 5: CD-ROM; zram/ram: RAM Disc; removable flag: Removable), then an iso9660 or udf
@@ -65,6 +67,18 @@ public:
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
     int get() const { return m_fd; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void reset(int fd)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
 
 private:
     int m_fd;
@@ -93,14 +107,23 @@ std::optional<std::string> ReadFile(const std::string &path, size_t limit)
     return text;
 }
 
-// A sysfs attribute: one short line.
+// A sysfs attribute: one short line. The kernel hands over a whole attribute (at most a page)
+// in one read, so a read that does not fill the buffer is the end.
 std::optional<std::string> ReadAttr(const std::string &path)
 {
-    std::optional<std::string> text = ReadFile(path, 4096);
-    if (text) {
-        while (!text->empty() && (text->back() == '\n' || text->back() == ' '))
-            text->pop_back();
-    }
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return std::nullopt;
+    char buffer[4096];
+    ssize_t n;
+    do {
+        n = ::read(fd.get(), buffer, sizeof buffer);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return std::nullopt;
+    std::string text(buffer, static_cast<size_t>(n));
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
     return text;
 }
 
@@ -163,11 +186,15 @@ std::string BaseName(const std::string &path)
 }
 
 // Reads a whole disk's facts from its sysfs folder: only what its type needs, or everything.
-BlockDisk ReadDisk(const std::string &dir, const std::string &name, bool everything)
+// `removable` is the disk's removable flag when already read.
+BlockDisk ReadDisk(const std::string &dir, const std::string &name, bool everything,
+                   std::optional<std::string> removable = std::nullopt)
 {
     BlockDisk disk;
     disk.name = name;
-    disk.removable = ReadAttr(dir + "/removable") == "1";
+    if (!removable)
+        removable = ReadAttr(dir + "/removable");
+    disk.removable = removable == "1";
     // CD and DVD drives are removable; a fixed disk need not be asked.
     if (disk.removable || everything)
         disk.scsiRom = ReadAttr(dir + "/device/type") == "5";
@@ -216,25 +243,32 @@ std::optional<std::string> KernelNameOf(const std::string &sysfsRoot, const Moun
 
 } // namespace
 
-std::optional<VolumeFacts> ProbeVolume(const VolumeRef &volume)
+namespace
 {
-    // O_PATH: no read permission needed, and the descriptor pins the mount for both calls.
-    Fd fd(::open(volume.mountPoint.c_str(), O_PATH | O_CLOEXEC));
-    if (fd.get() < 0)
-        return std::nullopt;
-    if (volume.mountId >= 0) {
-        struct statx sx;
-        if (::statx(fd.get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &sx) == 0) {
-            if ((sx.stx_mask & STATX_MNT_ID) &&
-                sx.stx_mnt_id != static_cast<uint64_t>(volume.mountId))
-                return std::nullopt;
-        } else if (errno != ENOSYS) {
-            return std::nullopt;
-        }
-    }
+
+// Whether the mount of `volume` is still the one at `path` (relative to `dirFd`; "" with
+// AT_EMPTY_PATH for the descriptor itself). A kernel that cannot tell counts as yes.
+bool HoldsMount(int dirFd, const char *path, int flags, const VolumeRef &volume)
+{
+    if (volume.mountId < 0)
+        return true;
+    struct statx sx;
+    if (::statx(dirFd, path, flags | AT_STATX_DONT_SYNC, STATX_MNT_ID, &sx) != 0)
+        return errno == ENOSYS;
+    return !(sx.stx_mask & STATX_MNT_ID) || sx.stx_mnt_id == static_cast<uint64_t>(volume.mountId);
+}
+
+// O_PATH: no read permission needed, and the descriptor pins the mount it was opened on.
+int OpenMountPoint(const VolumeRef &volume)
+{
+    return ::open(volume.mountPoint.c_str(), O_PATH | O_CLOEXEC);
+}
+
+std::optional<VolumeFacts> FactsOf(int mountFd)
+{
     // statfs gives the figures statvfs would (it is what statvfs calls) and the filesystem id.
     struct statfs f;
-    if (::fstatfs(fd.get(), &f) != 0)
+    if (::fstatfs(mountFd, &f) != 0)
         return std::nullopt;
     const uint64_t unit =
         f.f_frsize ? static_cast<uint64_t>(f.f_frsize) : static_cast<uint64_t>(f.f_bsize);
@@ -246,6 +280,16 @@ std::optional<VolumeFacts> ProbeVolume(const VolumeRef &volume)
     facts.bytesTotal = static_cast<uint64_t>(f.f_blocks) * unit;
     facts.fsid = FoldFsid(words[0], words[1]);
     return facts;
+}
+
+} // namespace
+
+std::optional<VolumeFacts> ProbeVolume(const VolumeRef &volume)
+{
+    Fd fd(OpenMountPoint(volume));
+    if (fd.get() < 0 || !HoldsMount(fd.get(), "", AT_EMPTY_PATH, volume))
+        return std::nullopt;
+    return FactsOf(fd.get());
 }
 
 std::optional<uint32_t> ReadBootSectorVolumeId(const std::string &devicePath)
@@ -301,8 +345,10 @@ std::optional<BlockDisk> ReadDiskOf(const std::string &sysfsRoot, const MountEnt
     const std::optional<std::string> target = LinkTarget(link);
     if (!target)
         return std::nullopt;
-    if (!Exists(link + "/partition"))
-        return ReadDisk(link, BaseName(*target), false);
+    // Every whole disk has a removable flag and no partition has one, so the flag's read also
+    // tells which of the two the device is.
+    if (std::optional<std::string> removable = ReadAttr(link + "/removable"))
+        return ReadDisk(link, BaseName(*target), false, std::move(removable));
     const size_t slash = target->rfind('/');
     if (slash == std::string::npos)
         return std::nullopt;
@@ -322,7 +368,7 @@ struct LinuxDriveState {
     std::string sysfsRoot;
     std::string devRoot;
     std::chrono::milliseconds networkTimeout{500};
-    VolumeProbe probe;
+    VolumeProbe probe; // empty: the real queries
 
     // The network queries in flight, one per mount at most.
     struct Gate {
@@ -342,12 +388,10 @@ struct Slot {
     std::optional<VolumeFacts> facts;
 };
 
+// A query on a network filesystem, on a thread of its own.
 std::optional<VolumeFacts> QueryWithLimit(const LinuxDriveState &state, const DriveEntry &drive)
 {
     const VolumeRef ref{drive.mount.mountPoint, drive.mount.mountId};
-    if (!drive.network)
-        return state.probe(ref);
-
     const std::shared_ptr<LinuxDriveState::Gate> gate = state.gate;
     const std::string key = std::to_string(drive.mount.mountId) + '\n' + drive.mount.mountPoint +
                             '\n' + drive.mount.source;
@@ -359,7 +403,8 @@ std::optional<VolumeFacts> QueryWithLimit(const LinuxDriveState &state, const Dr
         ++gate->pending;
     }
     try {
-        std::thread([gate, slot, key, probe = state.probe, ref] {
+        VolumeProbe probe = state.probe ? state.probe : VolumeProbe(&ProbeVolume);
+        std::thread([gate, slot, key, probe = std::move(probe), ref] {
             std::optional<VolumeFacts> facts;
             try {
                 facts = probe(ref);
@@ -409,7 +454,7 @@ public:
         if (!m_drive.network && HasVolumeId(m_drive.mount.fsType))
             id = VolumeIdOfDevice();
         if (!id) {
-            if (const std::optional<VolumeFacts> facts = QueryWithLimit(*m_state, m_drive))
+            if (const std::optional<VolumeFacts> facts = Query())
                 id = facts->fsid;
         }
         if (!id)
@@ -421,7 +466,7 @@ public:
     {
         if (!m_drive.mounted)
             return std::nullopt;
-        if (const std::optional<VolumeFacts> facts = QueryWithLimit(*m_state, m_drive))
+        if (const std::optional<VolumeFacts> facts = Query())
             return facts->bytesAvailable;
         return std::nullopt;
     }
@@ -430,7 +475,7 @@ public:
     {
         if (!m_drive.mounted)
             return std::nullopt;
-        if (const std::optional<VolumeFacts> facts = QueryWithLimit(*m_state, m_drive))
+        if (const std::optional<VolumeFacts> facts = Query())
             return facts->bytesTotal;
         return std::nullopt;
     }
@@ -452,6 +497,26 @@ public:
     }
 
 private:
+    std::optional<VolumeFacts> Query()
+    {
+        if (m_drive.network)
+            return QueryWithLimit(*m_state, m_drive);
+        const VolumeRef ref{m_drive.mount.mountPoint, m_drive.mount.mountId};
+        if (m_state->probe)
+            return m_state->probe(ref);
+        // The first query opens the mount point and checks what it opened; later ones check
+        // that the place still holds that mount, so a device gone since fails them too.
+        if (m_mountFd.get() < 0) {
+            Fd fd(OpenMountPoint(ref));
+            if (fd.get() < 0 || !HoldsMount(fd.get(), "", AT_EMPTY_PATH, ref))
+                return std::nullopt;
+            m_mountFd.reset(fd.release());
+        } else if (!HoldsMount(AT_FDCWD, ref.mountPoint.c_str(), AT_NO_AUTOMOUNT, ref)) {
+            return std::nullopt;
+        }
+        return FactsOf(m_mountFd.get());
+    }
+
     // The id as /dev/disk/by-uuid names it, else as the first sector holds it.
     std::optional<uint32_t> VolumeIdOfDevice() const
     {
@@ -475,6 +540,7 @@ private:
 
     std::shared_ptr<const LinuxDriveState> m_state;
     DriveEntry m_drive;
+    Fd m_mountFd{-1}; // the mount point, open from this drive's first local query to its end
 };
 
 // "D", "D:" or "D:\" in either case; 0 for anything else.
@@ -574,7 +640,7 @@ LinuxDriveSource::LinuxDriveSource(Options options) : m_state(std::make_shared<L
     m_state->sysfsRoot = QFile::encodeName(options.sysfsRoot).toStdString();
     m_state->devRoot = QFile::encodeName(options.devRoot).toStdString();
     m_state->networkTimeout = options.networkTimeout;
-    m_state->probe = options.probe ? std::move(options.probe) : VolumeProbe(&ProbeVolume);
+    m_state->probe = std::move(options.probe);
 }
 
 LinuxDriveSource::~LinuxDriveSource() = default;

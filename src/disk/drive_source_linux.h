@@ -36,7 +36,8 @@ using VolumeProbe = std::function<std::optional<VolumeFacts>(const VolumeRef &)>
 
 // The real query: statfs on the mount point, which gives the figures statvfs gives and the
 // filesystem id. It fails when the place no longer holds that mount (the device went away) or
-// when a call fails.
+// when a call fails. Network queries use it; a local drive makes the same query over the mount
+// point it keeps open.
 std::optional<VolumeFacts> ProbeVolume(const VolumeRef &volume);
 
 // The volume id in the first sector of a device node, when it can be read.
@@ -64,7 +65,7 @@ public:
         QString devRoot = QStringLiteral("/dev");
         // A query on a network filesystem that has not answered by then fails.
         std::chrono::milliseconds networkTimeout{500};
-        VolumeProbe probe; // empty: ProbeVolume
+        VolumeProbe probe; // instead of the real queries, local and network alike
     };
 
     LinuxDriveSource();

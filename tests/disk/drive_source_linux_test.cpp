@@ -279,15 +279,20 @@ TEST(LoopVolumes, Ext4VolumeBindMountAndUnmount)
     EXPECT_TRUE(LetterOf(source, ext4.path("bound")).isNull());
     EXPECT_EQ(LetterOf(source, ext4.mountPoint()), letter);
 
-    // The device goes away between the map and the query: the queries fail, and do not report
-    // the filesystem the mount point now lies on.
+    // The device goes away between the map and the first query, or between two queries of
+    // one drive (which keeps the mount point open, so the unmount is a lazy one): the queries
+    // fail, and do not report the filesystem the mount point now lies on.
     const auto fso = source.CreateFileSystemObject();
-    const auto drive = fso->GetDrive(QString(letter) + ":");
-    ASSERT_TRUE(drive);
+    const auto unasked = fso->GetDrive(QString(letter) + ":");
+    const auto asked = fso->GetDrive(QString(letter) + ":");
+    ASSERT_TRUE(unasked && asked);
+    ASSERT_TRUE(asked->TotalSize());
     ext4.UnmountAll();
-    EXPECT_EQ(drive->AvailableSpace(), std::nullopt);
-    EXPECT_EQ(drive->TotalSize(), std::nullopt);
-    EXPECT_EQ(drive->SerialNumber(), std::nullopt);
+    for (DriveObject *drive : {unasked.get(), asked.get()}) {
+        EXPECT_EQ(drive->AvailableSpace(), std::nullopt);
+        EXPECT_EQ(drive->TotalSize(), std::nullopt);
+        EXPECT_EQ(drive->SerialNumber(), std::nullopt);
+    }
     EXPECT_TRUE(LetterOf(source, ext4.path("mnt")).isNull());
 }
 
