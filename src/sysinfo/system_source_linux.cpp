@@ -15,6 +15,9 @@
 //   is that total minus the process's VmSize: the first field of /proc/self/statm (pages) times
 //   the page size, the same figure /proc/self/status shows at a fraction of its cost. It is 0
 //   when statm cannot be read or the process already maps more.
+// - The two files read at every refresh, meminfo and statm, are opened once and read again from
+//   their start each time: the kernel writes their text anew for each read from the start, and
+//   the open and close cost more than the read.
 // - Computer name: gethostname(2).
 // - Windows directory: the root of the operating system's tree as this process sees it, read
 //   from /proc/self/root. It holds the OS's programs, libraries and configuration, as the Windows
@@ -35,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include <fcntl.h>
 #include <link.h>
@@ -50,34 +54,45 @@ namespace
 // More than any of the files read here holds where it matters; a larger one is cut there.
 constexpr size_t kMaxFileBytes = 1 << 20;
 
-// The contents of a regular file; nothing when it cannot be opened or read. Anything but a
-// regular file (a FIFO, a device) is refused, so a misplaced path cannot block the caller.
-std::optional<std::string> ReadTextFile(const std::string &path)
+// Opens a file for reading; -1 when it cannot be opened or is anything but a regular file (a
+// FIFO, a device), so that a misplaced path cannot block the caller.
+int OpenTextFile(const std::string &path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
-        return std::nullopt;
-    std::optional<std::string> text;
+        return -1;
     struct stat st = {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        std::string data;
-        char chunk[8192];
-        bool ok = true;
-        while (data.size() < kMaxFileBytes) {
-            const ssize_t n = ::read(fd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                ok = false;
-                break;
-            }
-            if (n == 0)
-                break;
-            data.append(chunk, static_cast<size_t>(n));
-        }
-        if (ok)
-            text = std::move(data);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
     }
+    return fd;
+}
+
+// The whole text of an open file, read from its start; nothing when a read fails.
+std::optional<std::string> ReadFromStart(int fd)
+{
+    std::string data;
+    char chunk[8192];
+    while (data.size() < kMaxFileBytes) {
+        const ssize_t n = ::pread(fd, chunk, sizeof chunk, static_cast<off_t>(data.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        data.append(chunk, static_cast<size_t>(n));
+    }
+    return data;
+}
+
+std::optional<std::string> ReadTextFile(const std::string &path)
+{
+    const int fd = OpenTextFile(path);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<std::string> text = ReadFromStart(fd);
     ::close(fd);
     return text;
 }
@@ -127,9 +142,53 @@ LinuxSystemPaths LinuxSystemPaths::UnderRoot(const std::string &root)
     return p;
 }
 
-LinuxSystemSource::LinuxSystemSource() = default;
+LinuxSystemSource::HeldFile::HeldFile(std::string path) : m_path(std::move(path)) {}
 
-LinuxSystemSource::LinuxSystemSource(LinuxSystemPaths paths) : m_paths(std::move(paths)) {}
+LinuxSystemSource::HeldFile::HeldFile(HeldFile &&other) noexcept
+    : m_path(std::move(other.m_path)), m_fd(std::exchange(other.m_fd, -1))
+{
+}
+
+LinuxSystemSource::HeldFile &LinuxSystemSource::HeldFile::operator=(HeldFile &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_path = std::move(other.m_path);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+LinuxSystemSource::HeldFile::~HeldFile()
+{
+    close();
+}
+
+void LinuxSystemSource::HeldFile::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+std::optional<std::string> LinuxSystemSource::HeldFile::read()
+{
+    if (m_fd < 0)
+        m_fd = OpenTextFile(m_path);
+    if (m_fd < 0)
+        return std::nullopt;
+    std::optional<std::string> text = ReadFromStart(m_fd);
+    if (!text)
+        close(); // opened afresh at the next call
+    return text;
+}
+
+LinuxSystemSource::LinuxSystemSource() : LinuxSystemSource(LinuxSystemPaths()) {}
+
+LinuxSystemSource::LinuxSystemSource(LinuxSystemPaths paths)
+    : m_paths(std::move(paths)), m_meminfo(m_paths.meminfo), m_selfStatm(m_paths.selfStatm)
+{
+}
 
 std::optional<OsVersion> LinuxSystemSource::osVersion()
 {
@@ -184,9 +243,9 @@ AvailableMemory LinuxSystemSource::availableMemory()
 AvailableMemory LinuxSystemSource::availableWithin(uint64_t addressSpaceBytes)
 {
     AvailableMemory a;
-    if (const std::optional<std::string> meminfo = ReadTextFile(m_paths.meminfo))
+    if (const std::optional<std::string> meminfo = m_meminfo.read())
         a.bytesAvailPhys = AvailableBytesFromMeminfo(*meminfo).value_or(0);
-    if (const std::optional<std::string> statm = ReadTextFile(m_paths.selfStatm)) {
+    if (const std::optional<std::string> statm = m_selfStatm.read()) {
         if (const std::optional<uint64_t> mapped = VmSizeBytesFromStatm(*statm, PageBytes()))
             a.bytesAvailVirtual = addressSpaceBytes > *mapped ? addressSpaceBytes - *mapped : 0;
     }

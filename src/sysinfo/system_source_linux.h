@@ -34,9 +34,28 @@ public:
     std::optional<std::string> systemDirectory() override;
 
 private:
+    // A file opened at its first read and kept open, each read starting at its beginning.
+    class HeldFile
+    {
+    public:
+        explicit HeldFile(std::string path);
+        HeldFile(HeldFile &&other) noexcept;
+        HeldFile &operator=(HeldFile &&other) noexcept;
+        ~HeldFile();
+        // Nothing when the file cannot be opened (or is not a regular file) or read.
+        std::optional<std::string> read();
+
+    private:
+        void close();
+        std::string m_path;
+        int m_fd = -1;
+    };
+
     uint64_t userAddressSpaceBytes();
     AvailableMemory availableWithin(uint64_t addressSpaceBytes);
 
     LinuxSystemPaths m_paths;
+    HeldFile m_meminfo;
+    HeldFile m_selfStatm;
     std::optional<int> m_virtualAddressBits; // read from cpuinfo once; the CPU does not change
 };

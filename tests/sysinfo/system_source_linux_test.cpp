@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +17,7 @@
 
 #include <dlfcn.h>
 #include <gnu/libc-version.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
@@ -143,6 +145,24 @@ TEST(LinuxSystemSourceHost, AvailableVirtualIsTheSpaceBesideVmSize)
     EXPECT_TRUE(agreed);
 }
 
+TEST(LinuxSystemSourceHost, EachReadingIsOfThatMoment)
+{
+    // The files stay open between readings; each reading must still see the process as it is.
+    LinuxSystemSource source;
+    constexpr uint64_t kMapped = uint64_t{64} << 20;
+    const uint64_t before = source.availableMemory().bytesAvailVirtual;
+    void *block =
+        mmap(nullptr, kMapped, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(block, MAP_FAILED);
+    const uint64_t during = source.availableMemory().bytesAvailVirtual;
+    munmap(block, kMapped);
+    const uint64_t after = source.availableMemory().bytesAvailVirtual;
+    // A little slack for the allocator's own mappings.
+    constexpr double kSlack = 1 << 20;
+    EXPECT_NEAR(double(before) - double(during), double(kMapped), kSlack);
+    EXPECT_NEAR(double(after), double(before), kSlack);
+}
+
 TEST(LinuxSystemSourceHost, AddressSpaceLimitIsTheTotal)
 {
     int pipeFds[2];
@@ -245,6 +265,34 @@ TEST(LinuxSystemSourceFixtures, DamagedFilesHaveDefinedResults)
     EXPECT_EQ(info.WinName(), "Linux ");
     EXPECT_EQ(info.MemoryFree(), 0);
     EXPECT_GT(info.MemoryTotal(), 0); // sysinfo(2) still answers
+}
+
+TEST(LinuxSystemSourceFixtures, FilesRewrittenBetweenReadingsAreReadAnew)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string root = dir.path().toStdString();
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("proc/self")));
+    const auto write = [&](const char *meminfo, const char *statm) {
+        std::ofstream(root + "/proc/meminfo", std::ios::trunc) << meminfo;
+        std::ofstream(root + "/proc/self/statm", std::ios::trunc) << statm;
+    };
+    write("MemTotal:       24680656 kB\nMemFree:        16327772 kB\n"
+          "MemAvailable:   24270164 kB\n",
+          "27083 487 360 212 0 112 0\n");
+    LinuxSystemSource source(LinuxSystemPaths::UnderRoot(root));
+    const uint64_t space = source.memoryStatus().bytesTotalVirtual;
+    EXPECT_EQ(source.availableMemory(),
+              (AvailableMemory{24270164 * KiB, space - 27083 * PageBytes()}));
+
+    // Shorter texts: nothing of the old ones may be read behind them.
+    write("MemTotal:       24680656 kB\nMemFree:         1327772 kB\nMemAvailable:    42 kB\n",
+          "765 404 375 5 0 123 0\n");
+    EXPECT_EQ(source.availableMemory(), (AvailableMemory{42 * KiB, space - 765 * PageBytes()}));
+
+    // Emptied: no figure to read.
+    write("", "");
+    EXPECT_EQ(source.availableMemory(), AvailableMemory{});
 }
 
 TEST(LinuxSystemSourceFixtures, SpecialFilesAreNotRead)
