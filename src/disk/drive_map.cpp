@@ -180,6 +180,9 @@ std::vector<DriveEntry> BuildDriveMap(const std::vector<MountEntry> &mounts,
         drives.push_back(std::move(d));
     }
 
+    if (disks.empty())
+        return drives;
+
     // Devices that have a mounted filesystem, by number and by the name in the source.
     std::unordered_set<uint64_t> mountedDevs;
     std::unordered_set<std::string_view> mountedNames;
