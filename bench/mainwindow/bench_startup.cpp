@@ -95,7 +95,10 @@ int startOnce(int argc, char **argv, Kind kind, bool phases = false)
         frmHostlens window(MainWindowServices{system, drives, modes, launcher, messages,
                                               [&about] { return new frmAbout(about); }});
         phase("  window");
-        window.Form_Load();
+        {
+            BoxDismisser dismiss;
+            window.Form_Load();
+        }
         phase("load");
         window.installEventFilter(&watcher);
         window.show();
@@ -106,7 +109,10 @@ int startOnce(int argc, char **argv, Kind kind, bool phases = false)
     if (real) {
         realWindow = std::make_unique<RealWindow>();
         phase("construct");
-        realWindow->window->Form_Load();
+        {
+            BoxDismisser dismiss;
+            realWindow->window->Form_Load();
+        }
         phase("load");
         shown = realWindow->window.get();
     } else {
@@ -180,9 +186,13 @@ double median(std::vector<double> v)
 
 int main(int argc, char **argv)
 {
-    if (!std::getenv("DISPLAY")) {
-        if (const char *test = std::getenv("HOSTLENS_TEST_DISPLAY"))
-            setenv("DISPLAY", test, 1);
+    const auto set = [](const char *name) {
+        const char *v = std::getenv(name);
+        return v && *v;
+    };
+    if (!set("DISPLAY")) {
+        if (set("HOSTLENS_TEST_DISPLAY"))
+            setenv("DISPLAY", std::getenv("HOSTLENS_TEST_DISPLAY"), 1);
         else
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
@@ -213,7 +223,7 @@ int main(int argc, char **argv)
         realRss = std::max(realRss, r.maxRssKb);
     }
     const double rm = median(realMs), bm = median(bareMs), tm = median(textMs);
-    std::printf("platform: %s\n", std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "offscreen");
+    std::printf("platform: %s\n", set("DISPLAY") ? std::getenv("DISPLAY") : "offscreen");
     std::printf("runs: %d each\n", runs);
     std::printf("start to first paint, median: real %.1f ms, bare %.1f ms, ratio %.2f\n", rm, bm,
                 rm / bm);

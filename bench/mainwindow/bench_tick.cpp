@@ -13,17 +13,10 @@
 static void BM_TimerTick(benchmark::State &state)
 {
     RealWindow real;
-    // Without an X display the mode list cannot be read and the load handler shows its error
-    // box; close it at once so the tick can still be measured.
-    QTimer dismiss;
-    dismiss.setInterval(0);
-    QObject::connect(&dismiss, &QTimer::timeout, [] {
-        if (QWidget *box = QApplication::activeModalWidget())
-            box->close();
-    });
-    dismiss.start();
-    real.window->Form_Load();
-    dismiss.stop();
+    {
+        BoxDismisser dismiss;
+        real.window->Form_Load();
+    }
     real.window->timer()->stop();
     for (auto _ : state)
         QMetaObject::invokeMethod(real.window.get(), "Timer1_Timer", Qt::DirectConnection);

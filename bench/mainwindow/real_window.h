@@ -12,6 +12,10 @@
 #include "registry_linux.h"
 #include "system_source_linux.h"
 
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
 #include <memory>
 
 // The program's real adapters and main window, put together as the program does.
@@ -27,4 +31,23 @@ struct RealWindow {
     AboutServices about{registry, files, launcher, messages};
     std::unique_ptr<frmHostlens> window = std::make_unique<frmHostlens>(MainWindowServices{
         system, drives, modes, launcher, messages, [this] { return new frmAbout(about); }});
+};
+
+// Without an X display the mode list cannot be read and the load handler shows its error box:
+// while one of these lives, such a box is closed at once, so a benchmark never waits on it.
+class BoxDismisser
+{
+public:
+    BoxDismisser()
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [] {
+            if (QWidget *box = QApplication::activeModalWidget())
+                box->close();
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
 };
