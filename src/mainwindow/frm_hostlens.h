@@ -14,8 +14,6 @@ class MessageBoxPort;
 class Module1;
 class QAction;
 class QComboBox;
-class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
