@@ -22,22 +22,27 @@ if [ "$kind" != xorg ]; then
 fi
 mkdir -p "$top/build/artifacts"
 
-total_pass=0 total_fail=0 status=0
+total_pass=0 total_fail=0 total_skip=0 status=0
 run_suite() { # name dir
     local log="$2/ctest.log"
     echo "== tests: $1"
     set +e
-    ctest --test-dir "$2" --output-on-failure --parallel "$jobs" --timeout 300 2>&1 | tee "$log"
+    ctest --test-dir "$2" --output-on-failure --parallel "$jobs" --timeout 300 --no-tests=error \
+        2>&1 | tee "$log"
     local rc=${PIPESTATUS[0]}
     set -e
-    local line pass fail
+    local line all fail skip
     line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
     if [ -n "$line" ]; then
         fail=$(sed -E 's/.*passed, ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
         all=$(sed -E 's/.*failed out of ([0-9]+).*/\1/' <<<"$line")
-        pass=$((all - fail))
-        total_pass=$((total_pass + pass))
+        # ctest counts a skipped test among the passed ones; the summary keeps them apart.
+        skip=$(grep -cE '^[[:space:]]*[0-9]+ - .*\(Skipped\)$' "$log" || true)
+        total_pass=$((total_pass + all - fail - skip))
         total_fail=$((total_fail + fail))
+        total_skip=$((total_skip + skip))
+    else
+        status=1
     fi
     [ "$rc" -eq 0 ] || status=1
 }
@@ -49,5 +54,5 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 run_suite "sanitizer build" "$top/build-asan"
 
 echo
-echo "total: $total_pass passed, $total_fail failed"
+echo "total: $total_pass passed, $total_fail failed, $total_skip skipped"
 exit "$status"

@@ -29,7 +29,7 @@ std::string g_display;
 class QuietBoxes : public MessageBoxPort
 {
 public:
-    int MsgBox(const QString &, int) override { return MsgBoxResult::Ok; }
+    int MsgBox(const std::string &, int) override { return MsgBoxResult::Ok; }
 };
 
 class CountingList : public ListControl

@@ -236,14 +236,14 @@ void frmAbout::cmdMailClick()
 {
     const QString address = QString::fromUtf8(hostlens::AuthorEmail);
     const LaunchResult result = m_services.launcher.Launch(
-        QStringLiteral("Start mailto:") + address + QStringLiteral("?Subject=Hostlens1"),
+        (QStringLiteral("Start mailto:") + address + QStringLiteral("?Subject=Hostlens1")).toStdString(),
         WindowStyle::MinimizedFocus);
     if (result.started)
         return;
     QString text = QStringLiteral("A new mail message to %1 could not be opened.").arg(address);
-    if (!result.error.isEmpty())
-        text += QStringLiteral("\n\n") + result.error;
-    m_services.messageBox.MsgBox(text, MsgBoxStyle::Critical);
+    if (!result.error.empty())
+        text += QStringLiteral("\n\n") + QString::fromStdString(result.error);
+    m_services.messageBox.MsgBox(text.toStdString(), MsgBoxStyle::Critical);
 }
 
 void frmAbout::cmdSysInfoClick()

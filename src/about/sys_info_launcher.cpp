@@ -92,7 +92,7 @@ void StartSysInfo(RegistryPort &registry, FileProbe &fileProbe, CommandLauncher 
         case KeyLookup::Found:
             // The full path as read, unquoted: the launcher finds the program in it even when it
             // has blanks. A launch that fails ends the search here.
-            return launcher.Launch(path, WindowStyle::NormalFocus).started;
+            return launcher.Launch(path.toStdString(), WindowStyle::NormalFocus).started;
         case KeyLookup::NoData:
             return false;
         case KeyLookup::NotFound:
@@ -110,9 +110,9 @@ void StartSysInfo(RegistryPort &registry, FileProbe &fileProbe, CommandLauncher 
         path += QString::fromLatin1(SysInfoKeys::ToolFile);
         if (!fileProbe.isOrdinaryFile(path))
             return false;
-        return launcher.Launch(path, WindowStyle::NormalFocus).started;
+        return launcher.Launch(path.toStdString(), WindowStyle::NormalFocus).started;
     };
 
     if (!tryLaunch())
-        messageBox.MsgBox(QString::fromLatin1(SysInfoKeys::UnavailableText), MsgBoxStyle::OkOnly);
+        messageBox.MsgBox(SysInfoKeys::UnavailableText, MsgBoxStyle::OkOnly);
 }

@@ -90,8 +90,8 @@ bool Module1::SetDisplayMode(int32_t index)
 
 void Module1::ApplyDisplayMode(int32_t index)
 {
-    m_messages.MsgBox(QStringLiteral("Your screen settings will change, please hit escape if your "
-                                     "system is unable to display the new setting."),
+    m_messages.MsgBox("Your screen settings will change, please hit escape if your "
+                      "system is unable to display the new setting.",
                       MsgBoxStyle::Information);
 
     // With no record for the mode in force there is no index to go back to, so the revert puts
@@ -105,7 +105,7 @@ void Module1::ApplyDisplayMode(int32_t index)
     if (!SetDisplayMode(index))
         return;
 
-    if (m_messages.MsgBox(QStringLiteral("Keep current setting?"),
+    if (m_messages.MsgBox("Keep current setting?",
                           MsgBoxStyle::YesNoCancelQuestion) == MsgBoxResult::Yes) {
         CurrentModeIndex = index;
         return;
@@ -126,7 +126,7 @@ void Module1::FillModeList(ListControl &list)
 
     CurrentModeIndex = FindCurrentMode();
     if (CurrentModeIndex == -1)
-        m_messages.MsgBox(QStringLiteral("Error: Could not read current settings!"),
+        m_messages.MsgBox("Error: Could not read current settings!",
                           MsgBoxStyle::Critical);
     else
         list.SetListIndex(CurrentModeIndex);

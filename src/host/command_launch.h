@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <string>
 
 namespace WindowStyle
 {
@@ -10,15 +10,15 @@ inline constexpr int MinimizedFocus = 2; // minimized window, given the focus
 
 struct LaunchResult {
     bool started = false;
-    QString error; // why nothing was started; empty when started
+    std::string error; // why nothing was started; empty when started
     bool operator==(const LaunchResult &) const = default;
 };
 
-// Starts a whole command line as one text, the program found from the line itself. Returns once
+// Starts a whole command line as one text (UTF-8), the program found from the line itself. Returns once
 // the program has started (or could not be); never waits for it.
 class CommandLauncher
 {
 public:
     virtual ~CommandLauncher() = default;
-    virtual LaunchResult Launch(const QString &commandLine, int windowStyle) = 0;
+    virtual LaunchResult Launch(const std::string &commandLine, int windowStyle) = 0;
 };

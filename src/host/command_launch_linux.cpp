@@ -73,16 +73,17 @@ QStringList LinuxCommandLauncher::environmentSearchPath()
     return splitSearchPath(QString::fromLocal8Bit(value.constData()));
 }
 
-LaunchResult LinuxCommandLauncher::Launch(const QString &commandLine, int windowStyle)
+LaunchResult LinuxCommandLauncher::Launch(const std::string &commandLineText, int windowStyle)
 {
     (void)windowStyle; // see the note at the top of the header
     reapExitedChildren();
+    const QString commandLine = QString::fromStdString(commandLineText);
 
     const ProgramLookup lookup{m_searchPath ? *m_searchPath : environmentSearchPath(),
                                &LinuxCommandLauncher::isExecutableRegularFile};
     const LaunchPlanResult planned = planLaunch(commandLine, lookup);
     if (!planned.ok())
-        return {false, planned.error};
+        return {false, planned.error.toStdString()};
     const LaunchPlan &plan = planned.plan;
 
     const QByteArray path = QFile::encodeName(plan.executablePath);
@@ -124,7 +125,8 @@ LaunchResult LinuxCommandLauncher::Launch(const QString &commandLine, int window
                          environ);
     if (rc != 0)
         return {false, QStringLiteral("Cannot start \"%1\": %2.")
-                           .arg(plan.executablePath, qt_error_string(rc))};
+                           .arg(plan.executablePath, qt_error_string(rc))
+                           .toStdString()};
     m_children.push_back(pid);
     return {true, {}};
 }

@@ -29,7 +29,7 @@ public:
     LinuxCommandLauncher(const LinuxCommandLauncher &) = delete;
     LinuxCommandLauncher &operator=(const LinuxCommandLauncher &) = delete;
 
-    LaunchResult Launch(const QString &commandLine, int windowStyle) override;
+    LaunchResult Launch(const std::string &commandLine, int windowStyle) override;
 
     // Collects every child of ours that has ended, without waiting for the others.
     void reapExitedChildren();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <string>
 
 // A modal message box captioned with the program's title. Style and result values are the
 // classic message-box codes, because callers compare against them.
@@ -24,6 +24,6 @@ class MessageBoxPort
 {
 public:
     virtual ~MessageBoxPort() = default;
-    // Shows text with the given style and returns the button that closed the box.
-    virtual int MsgBox(const QString &text, int style) = 0;
+    // Shows text (UTF-8) with the given style and returns the button that closed the box.
+    virtual int MsgBox(const std::string &text, int style) = 0;
 };

@@ -13,14 +13,14 @@ void QtMessageBox::setParentWidget(QWidget *parent)
     m_parent = parent;
 }
 
-int QtMessageBox::MsgBox(const QString &text, int style)
+int QtMessageBox::MsgBox(const std::string &text, int style)
 {
     QMessageBox box(m_parent.data());
     box.setWindowTitle(QString::fromUtf8(hostlens::AppTitle));
     box.setWindowModality(Qt::ApplicationModal);
     // Callers pass plain text; a path or address with '<' must show as written.
     box.setTextFormat(Qt::PlainText);
-    box.setText(text);
+    box.setText(QString::fromStdString(text));
 
     const bool question = style == MsgBoxStyle::YesNoCancelQuestion;
     if (question) {

@@ -3,7 +3,6 @@
 #include "message_box.h"
 
 #include <QPointer>
-#include <QString>
 
 class QWidget;
 
@@ -17,7 +16,7 @@ public:
     // The parent, when given, only centres the box over it; it may be destroyed meanwhile.
     explicit QtMessageBox(QWidget *parent = nullptr);
 
-    int MsgBox(const QString &text, int style) override;
+    int MsgBox(const std::string &text, int style) override;
 
     void setParentWidget(QWidget *parent);
 

@@ -305,13 +305,14 @@ void frmHostlens::cmdWindowsUpdate_Click()
     const QString address =
         QStringLiteral("http://%1/?IE").arg(QString::fromUtf8(hostlens::UpdateHost));
     const LaunchResult result =
-        m_services.launcher.Launch(QStringLiteral("Start ") + address, WindowStyle::MinimizedFocus);
+        m_services.launcher.Launch((QStringLiteral("Start ") + address).toStdString(),
+                                   WindowStyle::MinimizedFocus);
     if (result.started)
         return;
     QString text = QStringLiteral("The update web site %1 could not be opened.").arg(address);
-    if (!result.error.isEmpty())
-        text += QStringLiteral("\n\n") + result.error;
-    m_services.messages.MsgBox(text, MsgBoxStyle::Critical);
+    if (!result.error.empty())
+        text += QStringLiteral("\n\n") + QString::fromStdString(result.error);
+    m_services.messages.MsgBox(text.toStdString(), MsgBoxStyle::Critical);
 }
 
 void frmHostlens::Exit_Click()

@@ -23,8 +23,8 @@
 namespace
 {
 
-const QString MailCommand =
-    QStringLiteral("Start mailto:") + hostlens::AuthorEmail + QStringLiteral("?Subject=Hostlens1");
+const std::string MailCommand =
+    std::string("Start mailto:") + hostlens::AuthorEmail + "?Subject=Hostlens1";
 
 // The dialog's controls as designed, in twips.
 struct DesignRow {
@@ -273,7 +273,7 @@ TEST_F(AboutDialog, AltMStartsSystemInformation)
     press(QApplication::focusWidget(), Qt::Key_M, Qt::AltModifier);
     // An access key presses its button the way a click looks: down, then up a moment later.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !m_launcher.calls.empty(); }, 5000));
-    EXPECT_EQ(m_launcher.calls, (std::vector<FakeLauncher::Call>{{QString::fromLatin1(path), 1}}));
+    EXPECT_EQ(m_launcher.calls, (std::vector<FakeLauncher::Call>{{std::string(path), 1}}));
     EXPECT_TRUE(m_box.shown.empty());
     EXPECT_EQ(m_reg.openKeys(), 0u);
     ASSERT_FALSE(m_dlg.isNull());
@@ -310,9 +310,9 @@ TEST_F(AboutDialog, MailLaunchThatFailsSaysWhatCouldNotBeOpened)
     open();
     child<QPushButton>("cmdMail")->click();
     ASSERT_EQ(m_box.shown.size(), 1u);
-    EXPECT_TRUE(m_box.shown[0].text.contains(hostlens::AuthorEmail))
-        << qPrintable(m_box.shown[0].text);
-    EXPECT_TRUE(m_box.shown[0].text.contains("mail"));
+    EXPECT_NE(m_box.shown[0].text.find(hostlens::AuthorEmail), std::string::npos)
+        << m_box.shown[0].text;
+    EXPECT_NE(m_box.shown[0].text.find("mail"), std::string::npos);
     EXPECT_EQ(m_box.shown[0].style, 16);
     ASSERT_FALSE(m_dlg.isNull());
     EXPECT_TRUE(m_dlg->isVisible());

@@ -16,7 +16,7 @@ namespace
 
 const QByteArray Key = "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO";
 const QByteArray LocationKey = "SOFTWARE\\Microsoft\\Shared Tools Location";
-const QString Unavailable = QStringLiteral("System Information Is Unavailable At This Time");
+const std::string Unavailable = "System Information Is Unavailable At This Time";
 
 QByteArray bytes(std::initializer_list<int> values)
 {
@@ -173,7 +173,7 @@ TEST(StartSysInfo, FirstEntryIsLaunchedAsReadAndTheSecondIsNotRead)
         w.reg.setText(Key, "PATH", path);
         w.reg.setText(LocationKey, "MSINFO", "C:\\Elsewhere");
         w.run();
-        EXPECT_EQ(w.launcher.calls, (Launches{{QString::fromLatin1(path), 1}})) << path.data();
+        EXPECT_EQ(w.launcher.calls, (Launches{{std::string(path), 1}})) << path.data();
         EXPECT_TRUE(w.box.shown.empty());
         EXPECT_FALSE(w.secondKeyOpened());
         EXPECT_TRUE(w.probe.asked.isEmpty());
@@ -196,7 +196,7 @@ TEST(StartSysInfo, SecondEntryNamesTheDirectoryOfTheTool)
         w.probe.files = {c.tested};
         w.run();
         EXPECT_EQ(w.probe.asked, QStringList{c.tested});
-        EXPECT_EQ(w.launcher.calls, (Launches{{c.tested, 1}}));
+        EXPECT_EQ(w.launcher.calls, (Launches{{c.tested.toStdString(), 1}}));
         EXPECT_TRUE(w.box.shown.empty());
         EXPECT_EQ(w.reg.openKeys(), 0u);
     }
@@ -222,10 +222,10 @@ TEST(StartSysInfo, EveryOtherOutcomeShowsTheMessageOnce)
              w.reg.setText(Key, "PATH", firstPath.toLatin1());
              w.reg.setText(LocationKey, "MSINFO", "C:\\Tools");
              w.probe.files = {"C:\\Tools\\MSINFO32.EXE"};
-             w.launcher.failing = {firstPath};
+             w.launcher.failing = {firstPath.toStdString()};
          },
          false,
-         {{firstPath, 1}}},
+         {{firstPath.toStdString(), 1}}},
         {"FirstValueHasNoData",
          [](World &w) {
              w.reg.setValue(Key, "PATH", Reg::REG_SZ, "");

@@ -240,7 +240,7 @@ TEST_F(XrandrServerTest, ApplyDisplayModeSwitchesWhileAskingThenRevertsOrKeeps)
     ASSERT_GE(target, 0);
 
     std::vector<int> widthsAtBoxes;
-    boxes.onShow = [&](const QString &, int) {
+    boxes.onShow = [&](const std::string &, int) {
         widthsAtBoxes.push_back(xtools::screenOf(display)->widthPx);
     };
     boxes.answers = {MsgBoxResult::Ok, MsgBoxResult::No};
@@ -300,7 +300,7 @@ TEST_F(XrandrServerTest, WithTheOutputOffARefusalPutsTheScreenBackAsItWas)
 
     // The output lights up on a free CRTC while the question is asked, and goes dark again.
     std::vector<int> widthsAtBoxes;
-    boxes.onShow = [&](const QString &, int) {
+    boxes.onShow = [&](const std::string &, int) {
         widthsAtBoxes.push_back(xtools::screenOf(display)->widthPx);
     };
     boxes.answers = {MsgBoxResult::Ok, MsgBoxResult::Cancel};

@@ -11,10 +11,10 @@
 namespace
 {
 
-const QString WarnText = QStringLiteral("Your screen settings will change, please hit escape if "
+const std::string WarnText = std::string("Your screen settings will change, please hit escape if "
                                         "your system is unable to display the new setting.");
-const QString KeepText = QStringLiteral("Keep current setting?");
-const QString ErrorText = QStringLiteral("Error: Could not read current settings!");
+const std::string KeepText = std::string("Keep current setting?");
+const std::string ErrorText = std::string("Error: Could not read current settings!");
 
 ModeRecord mode(int32_t w, int32_t h, int32_t bpp, int32_t hz, uint64_t id = 0)
 {
@@ -201,7 +201,7 @@ TEST_F(ModesTest, KeepingTheNewModeMakesItTheModeInForce)
 {
     fill();
     std::vector<size_t> changesAtBox;
-    messages.onShow = [&](const QString &, int) { changesAtBox.push_back(display.changes.size()); };
+    messages.onShow = [&](const std::string &, int) { changesAtBox.push_back(display.changes.size()); };
     messages.answers = {MsgBoxResult::Ok, MsgBoxResult::Yes};
 
     module.ApplyDisplayMode(2);

@@ -2,8 +2,8 @@
 
 #include "command_launch.h"
 
-#include <QString>
-#include <QStringList>
+#include <algorithm>
+#include <string>
 
 #include <vector>
 
@@ -12,20 +12,20 @@ class FakeLauncher : public CommandLauncher
 {
 public:
     struct Call {
-        QString commandLine;
+        std::string commandLine;
         int windowStyle = 0;
         bool operator==(const Call &) const = default;
     };
 
-    LaunchResult Launch(const QString &commandLine, int windowStyle) override
+    LaunchResult Launch(const std::string &commandLine, int windowStyle) override
     {
         calls.push_back({commandLine, windowStyle});
-        if (failAll || failing.contains(commandLine))
-            return {false, QStringLiteral("cannot start %1").arg(commandLine)};
+        if (failAll || std::find(failing.begin(), failing.end(), commandLine) != failing.end())
+            return {false, "cannot start " + commandLine};
         return {true, {}};
     }
 
     std::vector<Call> calls;
-    QStringList failing;
+    std::vector<std::string> failing;
     bool failAll = false;
 };

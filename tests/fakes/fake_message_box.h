@@ -2,7 +2,7 @@
 
 #include "message_box.h"
 
-#include <QString>
+#include <string>
 
 #include <deque>
 #include <functional>
@@ -14,12 +14,12 @@ class FakeMessageBox : public MessageBoxPort
 {
 public:
     struct Shown {
-        QString text;
+        std::string text;
         int style = 0;
         bool operator==(const Shown &) const = default;
     };
 
-    int MsgBox(const QString &text, int style) override
+    int MsgBox(const std::string &text, int style) override
     {
         shown.push_back({text, style});
         if (onShow)
@@ -35,5 +35,5 @@ public:
     std::vector<Shown> shown;
     std::deque<int> answers;
     // Runs inside the box, while it "waits": lets a test look at the world at that moment.
-    std::function<void(const QString &, int)> onShow;
+    std::function<void(const std::string &, int)> onShow;
 };

@@ -117,7 +117,7 @@ TEST_F(CommandLaunchTest, ShellMetacharactersArriveAsPlainArgumentText)
     ASSERT_GE(leaked, 0);
     const QString line =
         u"probe a;b c|d && $(touch %1) `touch %1` > %1 \"x y\" 'z' * ~ \\$HOME"_qs.arg(pwned);
-    const LaunchResult result = launcher.Launch(line, WindowStyle::NormalFocus);
+    const LaunchResult result = launcher.Launch((line).toStdString(), WindowStyle::NormalFocus);
     ::close(leaked);
     ASSERT_EQ(result, (LaunchResult{true, {}}));
     ASSERT_TRUE(waitForChildren(launcher));
@@ -141,7 +141,7 @@ TEST_F(CommandLaunchTest, AClosedStderrOfOursBecomesDevNullForTheChild)
     const int saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
     ASSERT_GE(saved, 0);
     ::close(STDERR_FILENO);
-    const LaunchResult result = launcher.Launch(u"probe"_qs, 1);
+    const LaunchResult result = launcher.Launch((u"probe"_qs).toStdString(), 1);
     ::dup2(saved, STDERR_FILENO);
     ::close(saved);
     ASSERT_TRUE(result.started);
@@ -157,7 +157,7 @@ TEST_F(CommandLaunchTest, UnquotedPathWithBlanksSkipsADirectoryOfTheShorterName)
     ASSERT_TRUE(QDir().mkpath(m_dir.filePath(u"My"_qs))); // the first candidate, a directory
     const QString probe = installProbe(u"My Tools/info"_qs);
     LinuxCommandLauncher launcher(QStringList{});
-    ASSERT_TRUE(launcher.Launch(probe + u" --all"_qs, WindowStyle::MinimizedFocus).started);
+    ASSERT_TRUE(launcher.Launch((probe + u" --all"_qs).toStdString(), WindowStyle::MinimizedFocus).started);
     ASSERT_TRUE(waitForChildren(launcher));
     const auto record = readProbe();
     ASSERT_TRUE(record);
@@ -176,7 +176,7 @@ TEST_F(CommandLaunchTest, StartHandsTheLinkToXdgOpenOnTheSearchPath)
         SCOPED_TRACE(start.toStdString());
         QFile::remove(m_out);
         LinuxCommandLauncher launcher(QStringList{m_bin});
-        ASSERT_TRUE(launcher.Launch(start + u" "_qs + link, WindowStyle::MinimizedFocus).started);
+        ASSERT_TRUE(launcher.Launch((start + u" "_qs + link).toStdString(), WindowStyle::MinimizedFocus).started);
         ASSERT_TRUE(waitForChildren(launcher));
         QFile file(m_out);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -191,7 +191,7 @@ TEST_F(CommandLaunchTest, ARealStartOnTheSearchPathIsRunInstead)
 {
     installProbe(u"bin/Start"_qs);
     LinuxCommandLauncher launcher(QStringList{m_bin});
-    ASSERT_TRUE(launcher.Launch(u"Start https://example.org/"_qs, 2).started);
+    ASSERT_TRUE(launcher.Launch((u"Start https://example.org/"_qs).toStdString(), 2).started);
     ASSERT_TRUE(waitForChildren(launcher));
     const auto record = readProbe();
     ASSERT_TRUE(record);
@@ -204,11 +204,11 @@ TEST_F(CommandLaunchTest, DefaultSearchPathIsTheEnvironment)
     const QByteArray savedPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(m_bin));
     LinuxCommandLauncher launcher;
-    const LaunchResult result = launcher.Launch(u"probe from-path"_qs, 1);
+    const LaunchResult result = launcher.Launch((u"probe from-path"_qs).toStdString(), 1);
     qunsetenv("PATH");
     const QStringList unsetPath = LinuxCommandLauncher::environmentSearchPath();
     qputenv("PATH", savedPath);
-    ASSERT_TRUE(result.started) << result.error.toStdString();
+    ASSERT_TRUE(result.started) << result.error;
     ASSERT_TRUE(waitForChildren(launcher));
     ASSERT_TRUE(readProbe());
     EXPECT_EQ(readProbe()->arguments, (QStringList{u"probe"_qs, u"from-path"_qs}));
@@ -236,13 +236,13 @@ TEST_F(CommandLaunchTest, FailuresAreReportedNotRaised)
     };
     for (const QString &line : cases) {
         SCOPED_TRACE(line.toStdString());
-        const LaunchResult result = launcher.Launch(line, 1);
+        const LaunchResult result = launcher.Launch((line).toStdString(), 1);
         EXPECT_FALSE(result.started);
-        EXPECT_FALSE(result.error.isEmpty());
+        EXPECT_FALSE(result.error.empty());
     }
     EXPECT_EQ(launcher.unreapedChildren(), 0u);
-    const LaunchResult garbage = launcher.Launch(u"garbage"_qs, 1);
-    EXPECT_TRUE(garbage.error.startsWith(u"Cannot start"_qs)) << garbage.error.toStdString();
+    const LaunchResult garbage = launcher.Launch((u"garbage"_qs).toStdString(), 1);
+    EXPECT_TRUE(garbage.error.starts_with("Cannot start")) << garbage.error;
 }
 
 TEST_F(CommandLaunchTest, ExecutableFileTestOnRealFiles)

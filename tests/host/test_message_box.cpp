@@ -104,7 +104,7 @@ TEST(QtMessageBoxTest, StylesShowTheirIconAndButtonsAndAnswerWithTheClassicCodes
         SCOPED_TRACE(testing::Message() << "style " << c.style << " answer " << int(c.answer));
         Seen seen;
         answerNextBox(seen, c.answer);
-        const int result = boxes.MsgBox(u"Keep current setting? <b>not bold</b>"_qs, c.style);
+        const int result = boxes.MsgBox("Keep current setting? <b>not bold</b>", c.style);
         ASSERT_TRUE(seen.found);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(seen.caption, u"Hostlens"_qs);
@@ -125,12 +125,12 @@ TEST(QtMessageBoxTest, ParentCentresTheBoxAndMayGoAway)
     QtMessageBox boxes(parent.get());
     Seen seen;
     answerNextBox(seen, Answer::Enter);
-    EXPECT_EQ(boxes.MsgBox(u"x"_qs, MsgBoxStyle::Information), MsgBoxResult::Ok);
+    EXPECT_EQ(boxes.MsgBox("x", MsgBoxStyle::Information), MsgBoxResult::Ok);
     EXPECT_EQ(seen.parent, parent.get());
 
     parent.reset();
     Seen orphan;
     answerNextBox(orphan, Answer::Escape);
-    EXPECT_EQ(boxes.MsgBox(u"y"_qs, MsgBoxStyle::YesNoCancelQuestion), MsgBoxResult::Cancel);
+    EXPECT_EQ(boxes.MsgBox("y", MsgBoxStyle::YesNoCancelQuestion), MsgBoxResult::Cancel);
     EXPECT_EQ(orphan.parent, nullptr);
 }

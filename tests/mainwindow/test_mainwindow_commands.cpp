@@ -13,9 +13,9 @@
 namespace
 {
 
-const QString Warning = QStringLiteral("Your screen settings will change, please hit escape if "
+const std::string Warning = std::string("Your screen settings will change, please hit escape if "
                                        "your system is unable to display the new setting.");
-const QString Keep = QStringLiteral("Keep current setting?");
+const std::string Keep = std::string("Keep current setting?");
 
 TEST(MainWindowChange, KeepingTheNewModeSelectsItAndLeavesTheStartListAlone)
 {
@@ -107,14 +107,15 @@ TEST(MainWindowUpdate, LaunchesTheUpdateSiteMinimizedAndSaysSoWhenItCannot)
     const QString line =
         QStringLiteral("Start http://%1/?IE").arg(QLatin1String(hostlens::UpdateHost));
     ASSERT_EQ(h.launcher.calls.size(), 1u);
-    EXPECT_EQ(h.launcher.calls[0], (FakeLauncher::Call{line, 2}));
+    EXPECT_EQ(h.launcher.calls[0], (FakeLauncher::Call{line.toStdString(), 2}));
     EXPECT_TRUE(h.boxes.shown.empty());
 
     h.launcher.failAll = true;
     h.click("cmdWindowsUpdate");
     ASSERT_EQ(h.boxes.shown.size(), 1u);
-    EXPECT_TRUE(h.boxes.shown[0].text.contains(
-        QStringLiteral("http://%1/?IE").arg(QLatin1String(hostlens::UpdateHost))));
+    EXPECT_NE(h.boxes.shown[0].text.find(
+                  QStringLiteral("http://%1/?IE").arg(QLatin1String(hostlens::UpdateHost)).toStdString()),
+              std::string::npos);
     EXPECT_EQ(h.boxes.shown[0].style, 16);
     EXPECT_TRUE(h.window->isEnabled());
 }

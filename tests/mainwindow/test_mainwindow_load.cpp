@@ -91,7 +91,7 @@ TEST(MainWindowLoad, AModeInForceOutsideTheCatalogueShowsTheErrorTwiceAndLeavesB
     h.load();
     ASSERT_EQ(h.boxes.shown.size(), 2u);
     for (const auto &box : h.boxes.shown) {
-        EXPECT_EQ(box.text, QStringLiteral("Error: Could not read current settings!"));
+        EXPECT_EQ(box.text, "Error: Could not read current settings!");
         EXPECT_EQ(box.style, 16);
     }
     for (const char *name : {"cmbStartres", "Combo1"}) {
