@@ -1,6 +1,8 @@
 #include "frm_about.h"
 
+#include "about_layout.h"
 #include "command_launch.h"
+#include "form_layout_qt.h"
 #include "hostlens_settings.h"
 #include "message_box.h"
 #include "sys_info_launcher.h"
@@ -15,52 +17,10 @@
 #include <QPushButton>
 
 #include <algorithm>
-#include <cmath>
-#include <iterator>
+#include <vector>
 
 namespace
 {
-
-constexpr double TwipsPerPixel = 15.0;
-constexpr int ClientWidthTw = 5415;
-constexpr int ClientHeightTw = 2970;
-
-enum class Kind { Label, Line, Button };
-
-// One control of the dialog. Positions and sizes are in twips, relative to the client area; a
-// line runs from (leftTw, topTw) to (leftTw + widthTw, topTw) and is penPx pixels thick.
-struct ControlRow {
-    Kind kind;
-    const char *name;
-    int index; // the element of a control array, or -1
-    const char *text;
-    int leftTw, topTw, widthTw, heightTw;
-    QRgb color; // text colour of a label (0 keeps the default), colour of a line
-    int penPx;
-};
-
-constexpr QRgb Black = 0xff000000;
-constexpr QRgb DarkGrey = 0xff808080;
-constexpr QRgb White = 0xffffffff;
-
-const ControlRow Layout[] = {
-    {Kind::Label, "lblTitle", -1, "Application Title", 90, 240, 3885, 480, Black, 0},
-    {Kind::Label, "lblVersion", -1, "Version", 90, 780, 3885, 225, 0, 0},
-    {Kind::Label, "lblDescription", -1,
-     "Shows all kinds of facts about the machine it runs on, at a glance.", 90, 1125, 3885, 1170,
-     Black, 0},
-    // The white line lies one pixel lower and further in, under the dark one: an etched rule.
-    {Kind::Line, "Line1", 1, nullptr, 90, 2445, 5654 - 90, 0, DarkGrey, 1},
-    {Kind::Line, "Line1", 0, nullptr, 105, 2460, 5654 - 105, 0, White, 2},
-    {Kind::Button, "cmdOK", -1, "OK", 120, 2520, 1260, 345, 0, 0},
-    {Kind::Button, "cmdMail", -1, "Email Tavrin", 1800, 2520, 1455, 375, 0, 0},
-    {Kind::Button, "cmdSysInfo", -1, "&More System Info...", 3600, 2520, 1485, 345, 0, 0},
-};
-
-const ControlRow &row(int i)
-{
-    return Layout[i];
-}
 
 // A drawn line: a filled strip of its colour, clipped by the dialog where it runs past the edge.
 class LineControl : public QWidget
@@ -83,15 +43,6 @@ private:
     QColor m_color;
 };
 
-int position(int twips, double scale)
-{
-    return qRound(twips * scale / TwipsPerPixel);
-}
-int extent(int twips, double scale)
-{
-    return static_cast<int>(std::ceil(twips * scale / TwipsPerPixel - 1e-9));
-}
-
 } // namespace
 
 frmAbout::frmAbout(const AboutServices &services, const QIcon &icon)
@@ -104,7 +55,7 @@ frmAbout::frmAbout(const AboutServices &services, const QIcon &icon)
     setAttribute(Qt::WA_QuitOnClose, true);
     setAttribute(Qt::WA_DeleteOnClose, true);
     setWindowIcon(icon.isNull() ? QApplication::windowIcon() : icon);
-    setWindowTitle(QStringLiteral("About MyApp"));
+    setWindowTitle(QString::fromUtf8(layout::AboutDialogDesign().caption));
 
     buildControls();
     loadForm();
@@ -117,36 +68,39 @@ frmAbout::~frmAbout() = default;
 
 void frmAbout::buildControls()
 {
-    for (int i = 0; i < static_cast<int>(std::size(Layout)); ++i) {
-        const ControlRow &r = row(i);
+    for (const layout::Control &r : layout::AboutDialogDesign().controls) {
         QWidget *w = nullptr;
         switch (r.kind) {
-        case Kind::Label: {
+        case layout::Kind::Label: {
             auto *label = new QLabel(QString::fromUtf8(r.text), this);
             label->setTextFormat(Qt::PlainText);
-            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            if (r.color != 0) {
+            label->setAlignment(layout::QtAlignment(r.align, Qt::AlignTop));
+            if (r.colour) {
                 QPalette pal = label->palette();
-                pal.setColor(QPalette::WindowText, QColor::fromRgb(r.color));
+                pal.setColor(QPalette::WindowText, layout::QtColour(*r.colour));
                 label->setPalette(pal);
             }
             w = label;
             break;
         }
-        case Kind::Line:
-            w = new LineControl(QColor::fromRgb(r.color), this);
+        case layout::Kind::Line:
+            w = new LineControl(layout::QtColour(r.colour.value_or(layout::Rgb{})), this);
             break;
-        case Kind::Button: {
+        case layout::Kind::Button: {
             auto *button = new QPushButton(QString::fromUtf8(r.text), this);
             button->setAutoDefault(true);
+            button->setDefault(r.role == layout::Role::Default ||
+                               r.role == layout::Role::DefaultAndCancel);
             w = button;
             break;
         }
+        default:
+            continue; // the dialog has no other kinds
         }
         w->setObjectName(QString::fromLatin1(r.name));
         if (r.index >= 0)
             w->setProperty("index", r.index);
-        m_placed.append({w, i});
+        m_placed.append({w, &r});
     }
 
     m_lblTitle = findChild<QLabel *>(QStringLiteral("lblTitle"));
@@ -159,53 +113,58 @@ void frmAbout::buildControls()
     m_lblDescription->setWordWrap(true);
 
     // OK answers Enter and Escape (QDialog rejects on Escape); a focused button takes Enter.
-    m_cmdOK->setDefault(true);
-    setTabOrder(m_cmdOK, m_cmdSysInfo);
-    setTabOrder(m_cmdSysInfo, m_cmdMail);
-    m_cmdOK->setFocus();
+    // The buttons take the focus in their tab order; labels take none.
+    std::vector<const Placed *> tabOrder;
+    for (const Placed &p : m_placed)
+        if (p.row->kind == layout::Kind::Button && p.row->tabIndex >= 0)
+            tabOrder.push_back(&p);
+    std::sort(tabOrder.begin(), tabOrder.end(),
+              [](const Placed *a, const Placed *b) { return a->row->tabIndex < b->row->tabIndex; });
+    for (size_t i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1]->widget, tabOrder[i]->widget);
+    if (!tabOrder.empty())
+        tabOrder.front()->widget->setFocus();
 
     connect(m_cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOKClick);
     connect(m_cmdMail, &QPushButton::clicked, this, &frmAbout::cmdMailClick);
     connect(m_cmdSysInfo, &QPushButton::clicked, this, &frmAbout::cmdSysInfoClick);
 }
 
-// Places every control from the table at 15 twips to the pixel. Where the dialog's font needs
-// more room than the table gives (a wide or tall font), the whole layout grows by one factor
+// Places every control from the design by the one twips-to-pixel rule. Where the dialog's font
+// needs more room than the table gives (a wide or tall font), the whole layout grows by one factor
 // across and one down, like dialog units, so that no text is cut and the proportions hold.
 void frmAbout::placeControls()
 {
+    const layout::Form &design = layout::AboutDialogDesign();
     double sx = 1.0;
     double sy = 1.0;
-    const ControlRow *description = nullptr;
+    const layout::Control *description = nullptr;
     for (const Placed &p : m_placed) {
-        const ControlRow &r = row(p.tableRow);
-        if (r.kind == Kind::Line)
+        const layout::Control &r = *p.row;
+        if (r.kind == layout::Kind::Line)
             continue;
         if (p.widget == m_lblDescription) {
             description = &r; // wraps: its height depends on the width it gets
             continue;
         }
         const QSize hint = p.widget->sizeHint();
-        sx = std::max(sx, hint.width() * TwipsPerPixel / r.widthTw);
-        sy = std::max(sy, hint.height() * TwipsPerPixel / r.heightTw);
+        sx = std::max(sx, double(hint.width()) * layout::TwipsPerPixel / r.twips.width);
+        sy = std::max(sy, double(hint.height()) * layout::TwipsPerPixel / r.twips.height);
     }
     if (description) {
-        const int needed = m_lblDescription->heightForWidth(extent(description->widthTw, sx));
-        sy = std::max(sy, needed * TwipsPerPixel / description->heightTw);
+        const int needed =
+            m_lblDescription->heightForWidth(layout::Pixels(description->twips.width, sx));
+        sy = std::max(sy, double(needed) * layout::TwipsPerPixel / description->twips.height);
     }
 
     for (const Placed &p : m_placed) {
-        const ControlRow &r = row(p.tableRow);
-        if (r.kind == Kind::Line) {
-            const int left = position(r.leftTw, sx);
-            p.widget->setGeometry(left, position(r.topTw, sy),
-                                  position(r.leftTw + r.widthTw, sx) - left, r.penPx);
-        } else {
-            p.widget->setGeometry(position(r.leftTw, sx), position(r.topTw, sy),
-                                  extent(r.widthTw, sx), extent(r.heightTw, sy));
-        }
+        QRect geometry = layout::QtRect(p.row->twips, sx, sy);
+        if (p.row->kind == layout::Kind::Line)
+            geometry.setHeight(p.row->penPx);
+        p.widget->setGeometry(geometry);
     }
-    setFixedSize(extent(ClientWidthTw, sx), extent(ClientHeightTw, sy));
+    setFixedSize(layout::Pixels(design.clientWidthTwips, sx),
+                 layout::Pixels(design.clientHeightTwips, sy));
 }
 
 void frmAbout::loadForm()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "about_services.h"
+#include "form_layout.h"
 
 #include <QDialog>
 #include <QList>
@@ -48,7 +49,7 @@ private:
 
     struct Placed {
         QWidget *widget;
-        int tableRow;
+        const layout::Control *row;
     };
 
     AboutServices m_services;

@@ -5,6 +5,7 @@
 #include "directories.h"
 #include "display_modes.h"
 #include "drive_report.h"
+#include "form_layout_qt.h"
 #include "hostlens_settings.h"
 #include "main_window_layout.h"
 #include "message_box.h"
@@ -24,11 +25,14 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
+#include <vector>
+
 frmHostlens::frmHostlens(MainWindowServices services, QWidget *parent)
     : QMainWindow(parent), m_services(std::move(services))
 {
     setObjectName(QStringLiteral("frmHostlens"));
-    setWindowTitle(QString::fromLatin1(hostlens::AppTitle));
+    setWindowTitle(QString::fromUtf8(layout::MainWindowDesign().caption));
     setFont(WindowFont());
     buildControls();
     buildMenus();
@@ -49,42 +53,44 @@ frmHostlens::~frmHostlens()
 
 void frmHostlens::buildControls()
 {
+    const layout::Form &design = layout::MainWindowDesign();
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
-    client->setFixedSize(layout::px(layout::ClientWidthTwips),
-                         layout::px(layout::ClientHeightTwips));
+    client->setFixedSize(layout::Pixels(design.clientWidthTwips),
+                         layout::Pixels(design.clientHeightTwips));
     setCentralWidget(client);
 
     QHash<QString, QWidget *> byName;
-    for (const layout::Control &c : layout::MainWindowControls()) {
+    for (const layout::Control &c : design.controls) {
         QWidget *parent = c.parent ? byName.value(QLatin1String(c.parent)) : client;
-        const QString text = QString::fromLatin1(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        const Qt::Alignment align = layout::QtAlignment(c.align);
         QWidget *w = nullptr;
         switch (c.kind) {
-        case layout::Kind::Caption: {
-            auto *label = new QLabel(text, parent);
-            label->setAlignment(c.align);
-            w = label;
+        case layout::Kind::Label:
+            if (c.look == layout::Look::ValueField) {
+                auto *field = new ValueField(parent);
+                field->setText(text);
+                field->setAlignment(align);
+                w = field;
+            } else {
+                auto *label = new QLabel(text, parent);
+                label->setAlignment(align);
+                w = label;
+            }
             break;
-        }
-        case layout::Kind::Value: {
-            auto *field = new ValueField(parent);
-            field->setText(text);
-            field->setAlignment(c.align);
-            w = field;
-            break;
-        }
         case layout::Kind::TextBox: {
             auto *edit = new QLineEdit(text, parent);
-            edit->setAlignment(c.align);
-            edit->setEnabled(false);
+            edit->setAlignment(align);
+            edit->setReadOnly(c.readOnly);
             w = edit;
             break;
         }
-        case layout::Kind::Combo: {
+        case layout::Kind::ComboBox: {
             auto *combo = new QComboBox(parent);
             combo->setEditable(true);
             combo->setInsertPolicy(QComboBox::NoInsert);
+            combo->lineEdit()->setReadOnly(c.readOnly);
             w = combo;
             break;
         }
@@ -98,10 +104,12 @@ void frmHostlens::buildControls()
         case layout::Kind::Frame:
             w = new QGroupBox(text, parent);
             break;
+        case layout::Kind::Line:
+            continue; // the main window has none
         }
         w->setObjectName(QLatin1String(c.name));
-        w->setGeometry(layout::px(c.left), layout::px(c.top), layout::px(c.width),
-                       layout::px(c.height));
+        w->setEnabled(c.enabled);
+        w->setGeometry(layout::QtRect(c.twips));
         byName.insert(w->objectName(), w);
     }
 
@@ -132,13 +140,16 @@ void frmHostlens::buildControls()
     cmdUndo = static_cast<QPushButton *>(byName.value(QStringLiteral("cmdUndo")));
     cmdWindowsUpdate = static_cast<QPushButton *>(byName.value(QStringLiteral("cmdWindowsUpdate")));
 
-    cmbStartres->setEnabled(false);
-    cmbStartres->lineEdit()->setReadOnly(true);
-
-    // Focusable controls in their tab order; the disabled ones never take the focus.
-    setTabOrder(cmdWindowsUpdate, cmdChange);
-    setTabOrder(cmdChange, Combo1);
-    setTabOrder(Combo1, cmdUndo);
+    // The controls of the tab order by their tab index; the disabled ones never take the focus.
+    std::vector<const layout::Control *> tabOrder;
+    for (const layout::Control &c : design.controls)
+        if (c.tabIndex >= 0)
+            tabOrder.push_back(&c);
+    std::sort(tabOrder.begin(), tabOrder.end(),
+              [](const auto *a, const auto *b) { return a->tabIndex < b->tabIndex; });
+    for (size_t i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(byName.value(QLatin1String(tabOrder[i - 1]->name)),
+                    byName.value(QLatin1String(tabOrder[i]->name)));
     cmdWindowsUpdate->setFocus();
 
     connect(cmdChange, &QPushButton::clicked, this, &frmHostlens::cmdChange_Click);
@@ -148,18 +159,30 @@ void frmHostlens::buildControls()
 
 void frmHostlens::buildMenus()
 {
-    QMenu *file = menuBar()->addMenu(QStringLiteral("File"));
-    file->setObjectName(QStringLiteral("File"));
-    m_exit = file->addAction(QStringLiteral("Exit"));
-    m_exit->setObjectName(QStringLiteral("Exit"));
-    m_exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    m_exit->setShortcutContext(Qt::WindowShortcut);
-    connect(m_exit, &QAction::triggered, this, &frmHostlens::Exit_Click);
-
-    // A command on the bar itself, with no drop-down.
-    m_aboutAction = menuBar()->addAction(QStringLiteral("About"));
-    m_aboutAction->setObjectName(QStringLiteral("About"));
-    connect(m_aboutAction, &QAction::triggered, this, &frmHostlens::About_Click);
+    QHash<QString, QMenu *> dropDowns;
+    for (const layout::MenuItem &item : layout::MainWindowDesign().menu) {
+        const QString name = QLatin1String(item.name);
+        const QString caption = QString::fromUtf8(item.caption);
+        if (item.dropDown) {
+            QMenu *menu = menuBar()->addMenu(caption);
+            menu->setObjectName(name);
+            dropDowns.insert(name, menu);
+            continue;
+        }
+        QAction *action = item.parent
+                              ? dropDowns.value(QLatin1String(item.parent))->addAction(caption)
+                              : menuBar()->addAction(caption);
+        action->setObjectName(name);
+        action->setShortcut(layout::QtShortcut(item.shortcut));
+        action->setShortcutContext(Qt::WindowShortcut);
+        if (name == QLatin1String("Exit")) {
+            m_exit = action;
+            connect(action, &QAction::triggered, this, &frmHostlens::Exit_Click);
+        } else if (name == QLatin1String("About")) {
+            m_aboutAction = action;
+            connect(action, &QAction::triggered, this, &frmHostlens::About_Click);
+        }
+    }
 }
 
 SystemInfo &frmHostlens::systemInfo()

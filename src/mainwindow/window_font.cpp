@@ -15,12 +15,13 @@ constexpr int FrameTitlePaddingPx = 16;
 
 } // namespace
 
-bool DesignTextFits(const QFont &font, int kind, const QString &text, int widthPx, int heightPx)
+bool DesignTextFits(const QFont &font, layout::Kind kind, layout::Look look, const QString &text,
+                    int widthPx, int heightPx)
 {
     const QFontMetrics fm(font);
     int room = widthPx;
     int height = heightPx;
-    switch (static_cast<layout::Kind>(kind)) {
+    switch (kind) {
     case layout::Kind::Button:
         room -= ButtonPaddingPx;
         height -= 2;
@@ -28,7 +29,10 @@ bool DesignTextFits(const QFont &font, int kind, const QString &text, int widthP
     case layout::Kind::Frame:
         room -= FrameTitlePaddingPx;
         break;
-    case layout::Kind::Value:
+    case layout::Kind::Label:
+        if (look != layout::Look::ValueField)
+            break;
+        [[fallthrough]];
     case layout::Kind::TextBox:
         room -= 4; // border and inner margin
         break;
@@ -52,9 +56,10 @@ QFont WindowFont()
             font.setStyleHint(QFont::SansSerif);
             font.setPixelSize(pixels);
             bool fits = true;
-            for (const layout::Control &c : layout::MainWindowControls()) {
-                if (!DesignTextFits(font, static_cast<int>(c.kind), QString::fromLatin1(c.text),
-                                    layout::px(c.width), layout::px(c.height))) {
+            for (const layout::Control &c : layout::MainWindowDesign().controls) {
+                const layout::Rect px = layout::PixelRect(c.twips);
+                if (!DesignTextFits(font, c.kind, c.look, QString::fromUtf8(c.text), px.width,
+                                    px.height)) {
                     fits = false;
                     break;
                 }

@@ -118,6 +118,14 @@ TEST_F(AboutDialog, LayoutIsTheDesignAtFifteenTwipsToThePixel)
                 : QRect(px(r.leftTw), px(r.topTw), px(r.widthTw), px(r.heightTw));
         EXPECT_EQ(w->geometry(), expected) << r.name << r.index;
     }
+    QStringList designed;
+    for (const DesignRow &r : Design)
+        designed << QLatin1String(r.name);
+    for (QWidget *w : m_dlg->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!w->objectName().startsWith(QLatin1String("qt_"))) {
+            EXPECT_TRUE(designed.contains(w->objectName())) << w->objectName().toStdString();
+        }
+    }
 
     // The etched separator: a dark grey pixel row over two white ones, cut off at the right edge.
     const QImage image = m_dlg->grab().toImage();
