@@ -6,7 +6,7 @@
 #include "display_modes.h"
 #include "drive_source_linux.h"
 #include "file_probe_linux.h"
-#include "frm_about.h"
+#include "frm_about_qt.h"
 #include "frm_hostlens.h"
 #include "message_box_qt.h"
 #include "registry_linux.h"

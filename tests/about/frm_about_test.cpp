@@ -1,5 +1,5 @@
 // frmAbout under the offscreen platform: its layout, load handler, keys, buttons and lifetime.
-#include "frm_about.h"
+#include "frm_about_qt.h"
 
 #include "fake_file_probe.h"
 #include "fake_launcher.h"

@@ -1,11 +1,8 @@
-#include "frm_about.h"
+#include "frm_about_qt.h"
 
 #include "about_layout.h"
-#include "command_launch.h"
+#include "form_controls_qt.h"
 #include "form_layout_qt.h"
-#include "hostlens_settings.h"
-#include "message_box.h"
-#include "sys_info_launcher.h"
 
 #include <QApplication>
 #include <QColor>
@@ -45,8 +42,7 @@ private:
 
 } // namespace
 
-frmAbout::frmAbout(const AboutServices &services, const QIcon &icon)
-    : QDialog(nullptr), m_services(services)
+frmAbout::frmAbout(const AboutServices &services, const QIcon &icon) : QDialog(nullptr)
 {
     // A tool window stays out of the task bar; taking the type resets WA_QuitOnClose, which the
     // dialog needs to keep the program running after the main window has closed.
@@ -58,7 +54,11 @@ frmAbout::frmAbout(const AboutServices &services, const QIcon &icon)
     setWindowTitle(QString::fromUtf8(layout::AboutDialogDesign().caption));
 
     buildControls();
-    loadForm();
+    m_lblTitleText = std::make_unique<QtLabelText>(m_lblTitle);
+    m_lblVersionText = std::make_unique<QtLabelText>(m_lblVersion);
+    m_form =
+        std::make_unique<AboutForm>(AboutView{*this, *m_lblTitleText, *m_lblVersionText}, services);
+    m_form->Form_Load();
     placeControls(); // after the load handler, so the texts it sets are the ones that must fit
 }
 
@@ -125,9 +125,9 @@ void frmAbout::buildControls()
     if (!tabOrder.empty())
         tabOrder.front()->widget->setFocus();
 
-    connect(m_cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOKClick);
-    connect(m_cmdMail, &QPushButton::clicked, this, &frmAbout::cmdMailClick);
-    connect(m_cmdSysInfo, &QPushButton::clicked, this, &frmAbout::cmdSysInfoClick);
+    connect(m_cmdOK, &QPushButton::clicked, this, [this] { m_form->cmdOK_Click(); });
+    connect(m_cmdMail, &QPushButton::clicked, this, [this] { m_form->cmdMail_Click(); });
+    connect(m_cmdSysInfo, &QPushButton::clicked, this, [this] { m_form->cmdSysInfo_Click(); });
 }
 
 // Places every control from the design by the one twips-to-pixel rule. Where the dialog's font
@@ -167,17 +167,6 @@ void frmAbout::placeControls()
                  layout::Pixels(design.clientHeightTwips, sy));
 }
 
-void frmAbout::loadForm()
-{
-    const QString title = QString::fromUtf8(hostlens::AppTitle);
-    setWindowTitle(QStringLiteral("About ") + title);
-    m_lblVersion->setText(QStringLiteral("Version %1.%2.%3")
-                              .arg(hostlens::AppVersionMajor)
-                              .arg(hostlens::AppVersionMinor)
-                              .arg(hostlens::AppVersionRevision));
-    m_lblTitle->setText(title);
-}
-
 void frmAbout::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
@@ -186,27 +175,12 @@ void frmAbout::changeEvent(QEvent *event)
         placeControls();
 }
 
-void frmAbout::cmdOKClick()
+void frmAbout::setCaption(const std::string &text)
+{
+    setWindowTitle(QString::fromStdString(text));
+}
+
+void frmAbout::Unload()
 {
     close();
-}
-
-void frmAbout::cmdMailClick()
-{
-    const QString address = QString::fromUtf8(hostlens::AuthorEmail);
-    const LaunchResult result = m_services.launcher.Launch(
-        (QStringLiteral("Start mailto:") + address + QStringLiteral("?Subject=Hostlens1")).toStdString(),
-        WindowStyle::MinimizedFocus);
-    if (result.started)
-        return;
-    QString text = QStringLiteral("A new mail message to %1 could not be opened.").arg(address);
-    if (!result.error.empty())
-        text += QStringLiteral("\n\n") + QString::fromStdString(result.error);
-    m_services.messageBox.MsgBox(text.toStdString(), MsgBoxStyle::Critical);
-}
-
-void frmAbout::cmdSysInfoClick()
-{
-    StartSysInfo(m_services.registry, m_services.fileProbe, m_services.launcher,
-                 m_services.messageBox);
 }

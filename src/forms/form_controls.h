@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The controls as the form logic sees them: one handle per control, whatever toolkit draws it.
+// Each front end fills a window's view with small adapters over its own widgets; tests fill it
+// with fakes. Texts are UTF-8.
+
+// A label, value field or text box.
+class TextControl
+{
+public:
+    virtual ~TextControl() = default;
+    virtual std::string text() const = 0;
+    virtual void setText(const std::string &text) = 0;
+    virtual void setToolTip(const std::string &text) = 0;
+};
+
+// A drop-down list with an editable text field.
+class ComboControl
+{
+public:
+    virtual ~ComboControl() = default;
+    virtual void Clear() = 0;                          // no items, nothing selected
+    virtual void AddItem(const std::string &text) = 0; // appended as the last item
+    // Selects that item and shows its text; -1, or an index the list does not hold, selects
+    // nothing.
+    virtual void SetListIndex(int32_t index) = 0;
+    // The selected item, -1 when none is, and also when the text field has been edited away from
+    // the selected item's text.
+    virtual int32_t listIndex() const = 0;
+};
+
+// The window itself.
+class WindowControl
+{
+public:
+    virtual ~WindowControl() = default;
+    virtual void setCaption(const std::string &text) = 0;
+    // Closes and destroys the window with its controls.
+    virtual void Unload() = 0;
+};

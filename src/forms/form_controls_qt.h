@@ -1,0 +1,48 @@
+#pragma once
+
+#include "form_controls.h"
+
+#include <QPointer>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+// The control handles over Qt widgets. A handle outliving its widget does nothing.
+
+class QtLabelText : public TextControl
+{
+public:
+    explicit QtLabelText(QLabel *label);
+    std::string text() const override;
+    void setText(const std::string &text) override;
+    void setToolTip(const std::string &text) override;
+
+private:
+    QPointer<QLabel> m_label;
+};
+
+class QtLineEditText : public TextControl
+{
+public:
+    explicit QtLineEditText(QLineEdit *edit);
+    std::string text() const override;
+    void setText(const std::string &text) override;
+    void setToolTip(const std::string &text) override;
+
+private:
+    QPointer<QLineEdit> m_edit;
+};
+
+class QtCombo : public ComboControl
+{
+public:
+    explicit QtCombo(QComboBox *combo);
+    void Clear() override;
+    void AddItem(const std::string &text) override;
+    void SetListIndex(int32_t index) override;
+    int32_t listIndex() const override;
+
+private:
+    QPointer<QComboBox> m_combo;
+};

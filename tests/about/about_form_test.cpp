@@ -1,0 +1,71 @@
+// The About dialog's handlers over fake controls and services: what each one writes and
+// launches, whatever toolkit draws the dialog.
+#include "about_form.h"
+
+#include "fake_controls.h"
+#include "fake_file_probe.h"
+#include "fake_launcher.h"
+#include "fake_message_box.h"
+#include "fake_registry.h"
+#include "hostlens_settings.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+struct AboutFixture : ::testing::Test {
+    FakeWindow window;
+    FakeText lblTitle{"Application Title"};
+    FakeText lblVersion{"Version"};
+    FakeRegistry registry;
+    FakeFileProbe files;
+    FakeLauncher launcher;
+    FakeMessageBox boxes;
+    AboutForm form{AboutView{window, lblTitle, lblVersion},
+                   AboutServices{registry, files, launcher, boxes}};
+};
+
+TEST_F(AboutFixture, LoadSetsCaptionVersionAndTitleAndLaunchesNothing)
+{
+    form.Form_Load();
+    EXPECT_EQ(window.caption, "About Hostlens");
+    EXPECT_EQ(lblVersion.value, "Version 1.0.0");
+    EXPECT_EQ(lblTitle.value, "Hostlens");
+    EXPECT_TRUE(launcher.calls.empty());
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(window.unloads, 0);
+}
+
+TEST_F(AboutFixture, OkUnloadsAndMailLaunchesTheFixedMailLineEachTime)
+{
+    const std::string mail =
+        std::string("Start mailto:") + hostlens::AuthorEmail + "?Subject=Hostlens1";
+    form.cmdMail_Click();
+    form.cmdMail_Click();
+    EXPECT_EQ(launcher.calls, (std::vector<FakeLauncher::Call>{{mail, 2}, {mail, 2}}));
+    EXPECT_EQ(window.unloads, 0);
+    form.cmdOK_Click();
+    EXPECT_EQ(window.unloads, 1);
+}
+
+TEST_F(AboutFixture, AFailedMailLaunchSaysWhatCouldNotBeOpenedAndWhy)
+{
+    launcher.failAll = true;
+    form.cmdMail_Click();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].style, 16);
+    EXPECT_NE(boxes.shown[0].text.find(hostlens::AuthorEmail), std::string::npos);
+    EXPECT_NE(boxes.shown[0].text.find("cannot start Start mailto:"), std::string::npos);
+}
+
+TEST_F(AboutFixture, MoreSystemInfoWithoutTheToolShowsTheMessage)
+{
+    form.cmdSysInfo_Click();
+    EXPECT_EQ(boxes.shown, (std::vector<FakeMessageBox::Shown>{
+                               {"System Information Is Unavailable At This Time", 0}}));
+    EXPECT_TRUE(launcher.calls.empty());
+    EXPECT_EQ(window.unloads, 0);
+}
+
+} // namespace
