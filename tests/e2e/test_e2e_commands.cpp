@@ -4,12 +4,13 @@
 #include "xdo.h"
 
 #include <filesystem>
-#include <thread>
 
 namespace
 {
 
 using namespace std::chrono_literals;
+
+constexpr int ClientHeight = 463; // the main window's client area, below its menu bar
 
 void Keys(const std::string &window, std::initializer_list<std::string> keys)
 {
@@ -17,7 +18,6 @@ void Keys(const std::string &window, std::initializer_list<std::string> keys)
                                   "key",     "--delay",     "60"};
     argv.insert(argv.end(), keys);
     ASSERT_EQ(e2e::X(argv).exitCode, 0);
-    std::this_thread::sleep_for(300ms);
 }
 
 void Repeat(const std::string &window, const std::string &key, int times)
@@ -116,12 +116,12 @@ protected:
         return -1;
     }
 
-    std::string start(const std::string &log)
+    std::string start(const std::string &log, std::map<std::string, std::string> env = {})
     {
-        m_program = std::make_unique<proc::Background>(
-            std::vector<std::string>{HOSTLENS_PROGRAM},
-            std::map<std::string, std::string>{{"DISPLAY", e2e::Display()}},
-            std::string(HOSTLENS_ARTIFACTS) + "/" + log);
+        env["DISPLAY"] = e2e::Display();
+        m_program =
+            std::make_unique<proc::Background>(std::vector<std::string>{HOSTLENS_PROGRAM}, env,
+                                               std::string(HOSTLENS_ARTIFACTS) + "/" + log);
         return e2e::WaitForWindow("Hostlens").value_or("");
     }
 
@@ -164,7 +164,10 @@ TEST_F(ProgramCommands, ChangeKeepRefuseAndRestoreSwitchTheRealScreen)
     EXPECT_EQ(e2e::ScreenSize(), Size(m_modes[static_cast<size_t>(refused)]));
     Keys(question, {"Escape"});
     ASSERT_TRUE(WaitForNoBox(main));
-    EXPECT_EQ(e2e::ScreenSize(), Size(m_modes[static_cast<size_t>(kept)]));
+    // The switch back runs once the box has gone.
+    EXPECT_TRUE(proc::WaitUntil(
+        [&] { return e2e::ScreenSize() == Size(m_modes[static_cast<size_t>(kept)]); }, 10s))
+        << e2e::ScreenSize();
 
     // Restore to start (two tabs on from Change), keep it.
     Keys(main, {"Tab", "Tab", "space"});
@@ -172,38 +175,56 @@ TEST_F(ProgramCommands, ChangeKeepRefuseAndRestoreSwitchTheRealScreen)
     ASSERT_FALSE(question.empty());
     Keys(question, {"Return"});
     ASSERT_TRUE(WaitForNoBox(main));
-    EXPECT_EQ(e2e::ScreenSize(), startSize);
+    EXPECT_TRUE(proc::WaitUntil([&] { return e2e::ScreenSize() == startSize; }, 10s))
+        << e2e::ScreenSize();
     EXPECT_TRUE(m_program->running());
 }
 
 TEST_F(ProgramCommands, AboutTwiceIsOneDialogThatKeepsTheProgramRunningAfterTheMainWindowCloses)
 {
-    const std::string main = start("about.log");
+    // An empty search path: no System Information tool, so More System Info... answers with a
+    // box, which shows the program still at work after its main window has gone.
+    const std::string emptyDir = std::string(HOSTLENS_ARTIFACTS) + "/empty-path";
+    std::filesystem::create_directories(emptyDir);
+    const std::string main = start("about.log", {{"PATH", emptyDir}});
     ASSERT_FALSE(main.empty());
-    // "About" stands on the menu bar right of "File".
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(
-            e2e::X({"xdotool", "mousemove", "--window", main, "52", "8", "click", "1"}).exitCode,
-            0);
-        std::this_thread::sleep_for(500ms);
-    }
+
+    // "About" is the second item on the menu bar, as the window draws it.
+    std::vector<e2e::Spot> items;
+    ASSERT_TRUE(proc::WaitUntil(
+        [&] { return (items = e2e::MenuBarItems(main, ClientHeight)).size() == 2; }, 10s))
+        << "menu bar items found: " << items.size();
+    auto clickAbout = [&] {
+        return e2e::X({"xdotool", "mousemove", "--window", main, std::to_string(items[1].x),
+                       std::to_string(items[1].y), "click", "1"})
+            .exitCode;
+    };
+    ASSERT_EQ(clickAbout(), 0);
     const auto about = e2e::WaitForWindow("About Hostlens");
     ASSERT_TRUE(about);
-    const proc::Output all =
-        e2e::X({"xdotool", "search", "--onlyvisible", "--name", "^About Hostlens$"});
-    EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 1) << "one About dialog";
+    ASSERT_EQ(clickAbout(), 0);
     e2e::Screenshot(*about, HOSTLENS_ARTIFACTS "/about.png");
     e2e::Screenshot(main, HOSTLENS_ARTIFACTS "/main-window-with-about.png");
 
+    // The program takes the second click before the Ctrl+Q that follows it.
     Keys(main, {"ctrl+q"});
-    EXPECT_TRUE(proc::WaitUntil([] { return !e2e::FindWindow("Hostlens"); }, 5s))
+    EXPECT_TRUE(proc::WaitUntil([] { return !e2e::FindWindow("Hostlens"); }, 10s))
         << "the main window is gone";
-    std::this_thread::sleep_for(500ms);
+    const proc::Output all =
+        e2e::X({"xdotool", "search", "--onlyvisible", "--name", "^About Hostlens$"});
+    EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 1) << "one About dialog";
+
+    Keys(*about, {"alt+m"});
+    const auto box = e2e::WaitForWindow("Hostlens");
+    EXPECT_TRUE(box) << "the program no longer answers with the About dialog open";
     EXPECT_TRUE(m_program->running()) << "the About dialog keeps the program running";
-    EXPECT_TRUE(e2e::FindWindow("About Hostlens"));
+    if (box) {
+        Keys(*box, {"Return"});
+        EXPECT_TRUE(proc::WaitUntil([] { return !e2e::FindWindow("Hostlens"); }, 10s));
+    }
 
     Keys(*about, {"Escape"});
-    EXPECT_EQ(m_program->waitFor(5s), 0) << "closing the last window ends the program";
+    EXPECT_EQ(m_program->waitFor(10s), 0) << "closing the last window ends the program";
 }
 
 } // namespace

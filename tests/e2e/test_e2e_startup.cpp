@@ -21,7 +21,9 @@ TEST(ProgramStart, OpensTheMainWindowWithItsCaptionAndSize)
     EXPECT_GT(e2e::WindowInfo(*id, "Height"), 463);
     EXPECT_LT(e2e::WindowInfo(*id, "Height"), 463 + 60);
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // a tick and a paint
+    // Shot once the window has been painted: its menu bar shows File and About.
+    EXPECT_TRUE(proc::WaitUntil([&] { return e2e::MenuBarItems(*id, 463).size() == 2; },
+                                std::chrono::seconds(10)));
     const std::string shot = HOSTLENS_ARTIFACTS "/main-window.png";
     ASSERT_TRUE(e2e::Screenshot(*id, shot));
     EXPECT_GT(std::filesystem::file_size(shot), 1000u);

@@ -9,8 +9,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <sstream>
 #include <string>
-#include <thread>
+#include <vector>
 
 namespace e2e
 {
@@ -67,6 +68,92 @@ inline std::string ScreenSize()
 inline bool Screenshot(const std::string &windowId, const std::string &path)
 {
     return X({"import", "-window", windowId, path}).exitCode == 0;
+}
+
+// A part of a window as grey levels, 0 black to 255 white, read through ImageMagick.
+struct GreyImage {
+    int width = 0;
+    int height = 0;
+    std::string pixels; // row by row
+    int at(int x, int y) const
+    {
+        return static_cast<unsigned char>(pixels[static_cast<size_t>(y) * width + x]);
+    }
+};
+
+inline std::optional<GreyImage> Grab(const std::string &windowId, int x, int y, int width,
+                                     int height)
+{
+    const std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "+" +
+                                 std::to_string(x) + "+" + std::to_string(y);
+    const proc::Output o = X({"import", "-window", windowId, "-crop", geometry, "+repage",
+                              "-colorspace", "Gray", "-depth", "8", "pgm:-"});
+    // Binary PGM: "P5", width, height, the largest value, one whitespace, then the bytes.
+    std::istringstream header(o.out);
+    std::string magic;
+    GreyImage image;
+    int maxValue = 0;
+    header >> magic >> image.width >> image.height >> maxValue;
+    if (o.exitCode != 0 || magic != "P5" || maxValue != 255 || image.width <= 0 ||
+        image.height <= 0)
+        return std::nullopt;
+    const auto start = static_cast<size_t>(header.tellg()) + 1;
+    const size_t size = static_cast<size_t>(image.width) * image.height;
+    if (o.out.size() < start + size)
+        return std::nullopt;
+    image.pixels = o.out.substr(start, size);
+    return image;
+}
+
+struct Spot {
+    int x = 0;
+    int y = 0;
+};
+
+// Where the items of the window's menu bar stand, left to right, in window coordinates: the
+// runs of dark text in the strip above the client area of `clientHeight` pixels. Empty until
+// the bar has been painted.
+inline std::vector<Spot> MenuBarItems(const std::string &windowId, int clientHeight)
+{
+    const int width = WindowInfo(windowId, "Width");
+    const int barHeight = WindowInfo(windowId, "Height") - clientHeight;
+    if (width <= 0 || barHeight <= 0)
+        return {};
+    const std::optional<GreyImage> bar = Grab(windowId, 0, 0, width, barHeight);
+    if (!bar)
+        return {};
+    constexpr int Dark = 110;
+    constexpr int GapBetweenItems = 6; // wider than any gap between the letters of one caption
+    std::vector<Spot> items;
+    int first = -1, last = -1, top = bar->height, bottom = -1;
+    auto finish = [&] {
+        if (first >= 0)
+            items.push_back({(first + last) / 2, (top + bottom) / 2});
+        first = last = -1;
+        top = bar->height;
+        bottom = -1;
+    };
+    for (int x = 0; x < bar->width; ++x) {
+        int columnTop = -1, columnBottom = -1;
+        for (int y = 0; y < bar->height; ++y) {
+            if (bar->at(x, y) < Dark) {
+                if (columnTop < 0)
+                    columnTop = y;
+                columnBottom = y;
+            }
+        }
+        if (columnTop < 0)
+            continue;
+        if (first >= 0 && x - last > GapBetweenItems)
+            finish();
+        if (first < 0)
+            first = x;
+        last = x;
+        top = std::min(top, columnTop);
+        bottom = std::max(bottom, columnBottom);
+    }
+    finish();
+    return items;
 }
 
 } // namespace e2e
