@@ -1,13 +1,12 @@
 // The drive report's costs: building the letter map from mount tables of growing size, and one
 // whole report on this machine's root filesystem with the real adapter.
-#include "drive_map.h"
+#include "drive_map_linux.h"
 #include "drive_report.h"
 #include "drive_source_linux.h"
-#include "mountinfo.h"
+#include "mountinfo_linux.h"
+#include "regional_format_qt.h"
 
 #include <benchmark/benchmark.h>
-
-#include <QLocale>
 
 #include <string>
 
@@ -79,15 +78,14 @@ BENCHMARK(BM_BuildDriveMap)->Arg(10)->Arg(100)->Arg(1000)->Complexity(benchmark:
 void ReportOn(benchmark::State &state, const char *letter)
 {
     LinuxDriveSource source;
-    const QLocale locale = QLocale::system();
+    const QtRegionalFormat format;
     DiskFields fields;
     for (auto _ : state) {
-        QString where = ReportDrive(source, letter, fields, locale);
+        std::string where = ReportDrive(source, letter, fields, format);
         benchmark::DoNotOptimize(where);
     }
-    state.SetLabel(
-        (fields.lblDrive + " | " + fields.lblSN + " | " + fields.lblFree + " | " + fields.lblTot)
-            .toStdString());
+    state.SetLabel(fields.lblDrive + " | " + fields.lblSN + " | " + fields.lblFree + " | " +
+                   fields.lblTot);
 }
 
 // The report the timer runs every second, on drive C.

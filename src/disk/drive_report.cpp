@@ -1,6 +1,7 @@
 #include "drive_report.h"
 
 #include "drive_source.h"
+#include "regional_format.h"
 
 #include <optional>
 
@@ -11,25 +12,25 @@
 namespace
 {
 
-QString TypeText(const std::optional<int> &code, bool &error)
+std::string TypeText(const std::optional<int> &code, bool &error)
 {
     static const char *const texts[] = {"Unknow",  "Removable", "Hard Disk",
                                         "Network", "CD-ROM",    "RAM Disc"};
     for (int k = 0; k <= 5; ++k) {
         if (!code) {
             error = true; // the comparison itself fails, so its branch is taken
-            return QString::fromLatin1(texts[k]);
+            return texts[k];
         }
         if (*code == k)
-            return QString::fromLatin1(texts[k]);
+            return texts[k];
     }
     return {};
 }
 
 // A size: one read for the test, another for the text. A failed second read writes
 // nothing, so the field keeps the text it had.
-void ShowSize(DriveObject &drive, std::optional<uint64_t> (DriveObject::*read)(), QString &field,
-              const QLocale &locale, bool &error)
+void ShowSize(DriveObject &drive, std::optional<uint64_t> (DriveObject::*read)(),
+              std::string &field, const RegionalFormat &format, bool &error)
 {
     const std::optional<uint64_t> tested = (drive.*read)();
     bool atLeastOneMb = true;
@@ -44,17 +45,15 @@ void ShowSize(DriveObject &drive, std::optional<uint64_t> (DriveObject::*read)()
         return;
     }
     if (atLeastOneMb)
-        field = locale.toString(static_cast<double>(*bytes) / 1048576.0, 'f', 2) +
-                QStringLiteral(" MB");
+        field = format.formatNumber(static_cast<double>(*bytes) / 1048576.0, 2) + " MB";
     else
-        field =
-            locale.toString(static_cast<double>(*bytes) / 1024.0, 'f', 0) + QStringLiteral(" KB");
+        field = format.formatNumber(static_cast<double>(*bytes) / 1024.0, 0) + " KB";
 }
 
 } // namespace
 
-QString ReportDrive(DriveSource &source, const QString &letter, DiskFields &fields,
-                    const QLocale &locale)
+std::string ReportDrive(DriveSource &source, const std::string &letter, DiskFields &fields,
+                        const RegionalFormat &format)
 {
     bool error = false; // cleared at the start of each report, never during it
 
@@ -66,9 +65,9 @@ QString ReportDrive(DriveSource &source, const QString &letter, DiskFields &fiel
     // Resolving the letter is one step: a failed call skips the ones after it.
     std::unique_ptr<DriveObject> drive;
     if (fso) {
-        const std::optional<QString> absolute =
-            fso->GetAbsolutePathName(letter + QStringLiteral(":\\"));
-        const std::optional<QString> name = absolute ? fso->GetDriveName(*absolute) : std::nullopt;
+        const std::optional<std::string> absolute = fso->GetAbsolutePathName(letter + ":\\");
+        const std::optional<std::string> name =
+            absolute ? fso->GetDriveName(*absolute) : std::nullopt;
         if (name)
             drive = fso->GetDrive(*name);
     }
@@ -81,11 +80,11 @@ QString ReportDrive(DriveSource &source, const QString &letter, DiskFields &fiel
     if (!typeCode)
         error = true;
 
-    const QString typeText = TypeText(typeCode, error);
+    const std::string typeText = TypeText(typeCode, error);
 
     // Anything failed so far: the letter names no drive we can read.
     if (error) {
-        fields.lblDrive = QStringLiteral("not found");
+        fields.lblDrive = "not found";
         fields.lblSN.clear();
         fields.lblFree.clear();
         fields.lblTot.clear();
@@ -94,20 +93,20 @@ QString ReportDrive(DriveSource &source, const QString &letter, DiskFields &fiel
 
     fields.lblDrive = typeText;
     if (const std::optional<int64_t> serial = drive->SerialNumber())
-        fields.lblSN = QString::number(*serial);
+        fields.lblSN = std::to_string(*serial);
     else
         error = true;
 
     // Only the serial can have set the flag since the test above: the medium is not ready.
     if (error) {
-        fields.lblSN = QStringLiteral("Unit not ready");
+        fields.lblSN = "Unit not ready";
         fields.lblFree.clear();
         fields.lblTot.clear();
     }
 
     // The sizes are tried even when the medium is not ready.
-    ShowSize(*drive, &DriveObject::AvailableSpace, fields.lblFree, locale, error);
-    ShowSize(*drive, &DriveObject::TotalSize, fields.lblTot, locale, error);
+    ShowSize(*drive, &DriveObject::AvailableSpace, fields.lblFree, format, error);
+    ShowSize(*drive, &DriveObject::TotalSize, fields.lblTot, format, error);
 
     // The drive object and then the file-system object are released on the way out.
     return drive->Description();

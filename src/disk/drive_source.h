@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QString>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 // What a drive report needs from the machine: a file-system object made anew for each report,
 // which resolves a drive letter to a drive object. Every call can fail on its own; a failure is
-// an empty optional or a null object, never an exception.
+// an empty optional or a null object, never an exception. Texts are UTF-8.
 
 // Drive type codes, as the report's type table numbers them.
 namespace DriveTypeCode
@@ -21,7 +20,7 @@ inline constexpr int CdRom = 4;
 inline constexpr int RamDisk = 5;
 } // namespace DriveTypeCode
 
-// One drive as the file-system object found it. Reads ask the machine each time.
+// One drive as the file-system object found it.
 class DriveObject
 {
 public:
@@ -32,23 +31,24 @@ public:
     virtual std::optional<uint64_t> AvailableSpace() = 0; // bytes the user may still write
     virtual std::optional<uint64_t> TotalSize() = 0;      // bytes
     // A short text for the disk fields' tooltip: the mount point and device behind the letter.
-    virtual QString Description() const = 0;
+    virtual std::string Description() const = 0;
 };
 
 class FileSystemObject
 {
 public:
     virtual ~FileSystemObject() = default;
-    virtual std::optional<QString> GetAbsolutePathName(const QString &path) = 0;
-    virtual std::optional<QString> GetDriveName(const QString &path) = 0;
+    virtual std::optional<std::string> GetAbsolutePathName(const std::string &path) = 0;
+    virtual std::optional<std::string> GetDriveName(const std::string &path) = 0;
     // Null when the name names no drive on the machine.
-    virtual std::unique_ptr<DriveObject> GetDrive(const QString &driveName) = 0;
+    virtual std::unique_ptr<DriveObject> GetDrive(const std::string &driveName) = 0;
 };
 
 class DriveSource
 {
 public:
     virtual ~DriveSource() = default;
-    // Null when no file-system object can be made.
+    // Null when no file-system object can be made. One report makes one, and its end releases
+    // it.
     virtual std::unique_ptr<FileSystemObject> CreateFileSystemObject() = 0;
 };

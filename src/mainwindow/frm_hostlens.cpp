@@ -9,6 +9,7 @@
 #include "hostlens_settings.h"
 #include "main_window_layout.h"
 #include "message_box.h"
+#include "regional_format_qt.h"
 #include "system_info.h"
 #include "value_field.h"
 #include "window_font.h"
@@ -265,13 +266,15 @@ void frmHostlens::Timer1_Timer()
 
 void frmHostlens::ShowDiskInfo()
 {
-    DiskFields fields{lblDrive->text(), lblSN->text(), lblFree->text(), lblTot->text()};
-    const QString where =
-        ReportDrive(m_services.drives, txtDrvlt->text(), fields, m_services.locale);
-    lblDrive->setText(fields.lblDrive);
-    lblSN->setText(fields.lblSN);
-    lblFree->setText(fields.lblFree);
-    lblTot->setText(fields.lblTot);
+    DiskFields fields{lblDrive->text().toStdString(), lblSN->text().toStdString(),
+                      lblFree->text().toStdString(), lblTot->text().toStdString()};
+    const QString where = QString::fromStdString(
+        ReportDrive(m_services.drives, txtDrvlt->text().toStdString(), fields,
+                    QtRegionalFormat(m_services.locale)));
+    lblDrive->setText(QString::fromStdString(fields.lblDrive));
+    lblSN->setText(QString::fromStdString(fields.lblSN));
+    lblFree->setText(QString::fromStdString(fields.lblFree));
+    lblTot->setText(QString::fromStdString(fields.lblTot));
     for (ValueField *f : {lblDrive, lblSN, lblFree, lblTot})
         f->setToolTip(where);
 }

@@ -1,9 +1,10 @@
 #include "drive_report.h"
 #include "fake_drive_source.h"
+#include "fake_regional_format.h"
 
 #include <gtest/gtest.h>
 
-#include <QLocale>
+#include <algorithm>
 
 namespace
 {
@@ -12,8 +13,7 @@ using Bytes = FakeDriveSource::Bytes;
 constexpr uint64_t kMiB = 1048576;
 constexpr uint64_t kGiB = 1024 * kMiB;
 
-const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
-const QLocale kGerman(QLocale::German, QLocale::Germany);
+const FakeRegionalFormat kFormat;
 const DiskFields kBefore{"old type", "old serial", "old free", "old total"};
 
 FakeDriveSource::Drive HealthyDrive()
@@ -32,7 +32,7 @@ struct Case {
     void (*setup)(FakeDriveSource &);
     char letter;
     DiskFields expected;
-    QString tooltip;
+    std::string tooltip;
 };
 
 const Case kCases[] = {
@@ -131,7 +131,7 @@ TEST_P(ErrorMode, WritesTheFieldsAndReleasesEverything)
     c.setup(source);
     DiskFields fields = kBefore;
 
-    const QString tooltip = ReportDrive(source, QString(QLatin1Char(c.letter)), fields, kEnglish);
+    const std::string tooltip = ReportDrive(source, std::string(1, c.letter), fields, kFormat);
 
     EXPECT_EQ(fields, c.expected);
     EXPECT_EQ(tooltip, c.tooltip);
@@ -156,7 +156,7 @@ TEST(DriveReport, TypeTable)
         source.drives['C'] = HealthyDrive();
         source.drives['C'].type = code;
         DiskFields fields;
-        ReportDrive(source, "C", fields, kEnglish);
+        ReportDrive(source, "C", fields, kFormat);
         EXPECT_EQ(fields.lblDrive, texts[code]) << code;
     }
 }
@@ -166,9 +166,9 @@ TEST(DriveReport, CallsInOrderAndReadsEachSizeTwice)
     FakeDriveSource source;
     source.drives['D'] = HealthyDrive();
     DiskFields fields;
-    ReportDrive(source, "D", fields, kEnglish);
+    ReportDrive(source, "D", fields, kFormat);
     EXPECT_EQ(source.calls,
-              QStringList({"CreateFileSystemObject", "GetAbsolutePathName(D:\\)",
+              (std::vector<std::string>{"CreateFileSystemObject", "GetAbsolutePathName(D:\\)",
                            "GetDriveName(D:\\)", "GetDrive(D:)", "DriveType", "SerialNumber",
                            "AvailableSpace", "AvailableSpace", "TotalSize", "TotalSize"}));
 }
@@ -178,8 +178,9 @@ TEST(DriveReport, FailedResolvingSkipsTheRestOfItsStep)
     FakeDriveSource source;
     source.failAbsolutePath = true;
     DiskFields fields;
-    ReportDrive(source, "C", fields, kEnglish);
-    EXPECT_EQ(source.calls, QStringList({"CreateFileSystemObject", "GetAbsolutePathName(C:\\)"}));
+    ReportDrive(source, "C", fields, kFormat);
+    EXPECT_EQ(source.calls, (std::vector<std::string>{"CreateFileSystemObject",
+                                                      "GetAbsolutePathName(C:\\)"}));
 }
 
 TEST(DriveReport, NotReadyStillAttemptsBothSizeReads)
@@ -190,9 +191,9 @@ TEST(DriveReport, NotReadyStillAttemptsBothSizeReads)
     source.drives['E'].available = {std::nullopt};
     source.drives['E'].total = {std::nullopt};
     DiskFields fields = kBefore;
-    ReportDrive(source, "E", fields, kEnglish);
-    EXPECT_EQ(source.calls.count("AvailableSpace"), 2);
-    EXPECT_EQ(source.calls.count("TotalSize"), 2);
+    ReportDrive(source, "E", fields, kFormat);
+    EXPECT_EQ(std::count(source.calls.begin(), source.calls.end(), "AvailableSpace"), 2);
+    EXPECT_EQ(std::count(source.calls.begin(), source.calls.end(), "TotalSize"), 2);
 }
 
 TEST(DriveReport, ReportAfterAFailedOneStartsClean)
@@ -201,39 +202,37 @@ TEST(DriveReport, ReportAfterAFailedOneStartsClean)
     source.drives['C'] = HealthyDrive();
     DiskFields fields = kBefore;
 
-    ReportDrive(source, "X", fields, kEnglish); // no such drive
+    ReportDrive(source, "X", fields, kFormat); // no such drive
     EXPECT_EQ(fields, (DiskFields{"not found", "", "", ""}));
 
     // The last step of this one fails, leaving the flag set when it ends.
     source.drives['C'].total = {Bytes(20 * kGiB), std::nullopt};
-    ReportDrive(source, "C", fields, kEnglish);
+    ReportDrive(source, "C", fields, kFormat);
     EXPECT_EQ(fields, (DiskFields{"Hard Disk", "-1412567295", "10,240.00 MB", ""}));
 
     // A flag left over from before does not count.
     source.drives['C'] = HealthyDrive();
-    ReportDrive(source, "C", fields, kEnglish);
+    ReportDrive(source, "C", fields, kFormat);
     EXPECT_EQ(fields, (DiskFields{"Hard Disk", "-1412567295", "10,240.00 MB", "20,480.00 MB"}));
 
     // And a missing drive empties fields a good report had filled.
-    ReportDrive(source, "X", fields, kEnglish);
+    ReportDrive(source, "X", fields, kFormat);
     EXPECT_EQ(fields, (DiskFields{"not found", "", "", ""}));
 }
 
 TEST(DriveReport, SizeFormatting)
 {
+    // The thresholds and decimals are the report's; grouping and separators the format's.
     struct {
         uint64_t bytes;
-        const QLocale &locale;
         const char *text;
     } const cases[] = {
-        {kMiB, kEnglish, "1.00 MB"},
-        {kMiB - 1, kEnglish, "1,024 KB"},
-        {0, kEnglish, "0 KB"},
-        {1023, kEnglish, "1 KB"},
-        {10 * kGiB, kEnglish, "10,240.00 MB"},
-        {10 * kGiB, kGerman, "10.240,00 MB"},
-        {kMiB - 1, kGerman, "1.024 KB"},
-        {4 * 1024 * kGiB, kEnglish, "4,194,304.00 MB"}, // beyond 32 bits
+        {kMiB, "1.00 MB"},
+        {kMiB - 1, "1,024 KB"},
+        {0, "0 KB"},
+        {1023, "1 KB"},
+        {10 * kGiB, "10,240.00 MB"},
+        {4 * 1024 * kGiB, "4,194,304.00 MB"}, // beyond 32 bits
     };
     for (const auto &c : cases) {
         FakeDriveSource source;
@@ -241,9 +240,9 @@ TEST(DriveReport, SizeFormatting)
         source.drives['C'].available = {Bytes(c.bytes)};
         source.drives['C'].total = {Bytes(c.bytes)};
         DiskFields fields;
-        ReportDrive(source, "C", fields, c.locale);
-        EXPECT_EQ(fields.lblFree, c.text) << c.bytes << ' ' << c.locale.name().toStdString();
-        EXPECT_EQ(fields.lblTot, c.text) << c.bytes << ' ' << c.locale.name().toStdString();
+        ReportDrive(source, "C", fields, kFormat);
+        EXPECT_EQ(fields.lblFree, c.text) << c.bytes;
+        EXPECT_EQ(fields.lblTot, c.text) << c.bytes;
     }
 }
 
@@ -256,7 +255,7 @@ TEST(DriveReport, SerialAsPlainSignedDecimal)
         source.drives['C'] = HealthyDrive();
         source.drives['C'].serial = serial;
         DiskFields fields;
-        ReportDrive(source, "C", fields, kGerman); // no grouping, whatever the locale
+        ReportDrive(source, "C", fields, kFormat); // no grouping, whatever the format
         EXPECT_EQ(fields.lblSN, text);
     }
 }

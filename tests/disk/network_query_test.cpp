@@ -1,9 +1,8 @@
 #include "drive_report.h"
 #include "drive_source_linux.h"
+#include "fake_regional_format.h"
 
 #include <gtest/gtest.h>
-
-#include <QLocale>
 
 #include <chrono>
 #include <condition_variable>
@@ -40,7 +39,8 @@ struct Share {
 };
 
 // The program's limit is 500 ms. A share that hangs is given a short one, to keep the test quick;
-// one that answers is given a long one, so that a busy machine cannot make it miss.
+// one that answers is given a long one, so that a busy machine cannot make it miss: a test
+// that lets a hanging share go lengthens the limit before the queries that should answer.
 LinuxDriveSource::Options ServerOptions(const std::shared_ptr<Share> &share,
                                         std::chrono::milliseconds limit)
 {
@@ -62,7 +62,7 @@ LinuxDriveSource::Options ServerOptions(const std::shared_ptr<Share> &share,
 DiskFields Report(DriveSource &source, const char *letter)
 {
     DiskFields fields{"x", "x", "x", "x"};
-    ReportDrive(source, letter, fields, QLocale(QLocale::English, QLocale::UnitedStates));
+    ReportDrive(source, letter, fields, FakeRegionalFormat());
     return fields;
 }
 
@@ -93,10 +93,11 @@ TEST(NetworkQueries, DeadShareReadsAsNotReadyAndQueriesNeverPileUp)
     EXPECT_EQ(Report(source, "H").lblSN, "Unit not ready"); // its own query hangs too
     EXPECT_EQ(share->Calls(), 2);
 
-    // Once it has answered, the mount is asked again.
+    // Once it has answered, the mount is asked again, and answers.
     share->Release();
     ASSERT_TRUE(WaitUntilIdle(source));
-    Report(source, "F");
+    source.SetNetworkTimeout(10s);
+    EXPECT_EQ(Report(source, "F"), kAnswered);
     EXPECT_EQ(share->Calls(), 7);
 }
 

@@ -1,50 +1,93 @@
 #pragma once
 
-#include <QProcess>
-#include <QStandardPaths>
-#include <QString>
-#include <QStringList>
+// System tools run directly (no shell), and temporary folders that clean up after themselves.
+#include "process.h"
 
-// Runs a system tool directly (no shell) and collects what it says.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
 struct ToolResult {
-    bool started = false;
-    int exitCode = -1;
-    QString out;
-    QString err;
-    bool ok() const { return started && exitCode == 0; }
+    int exitCode = -1; // -1: not found, not started, or killed
+    std::string out;   // standard output, without its trailing blanks
+    std::string err;   // why it did not run, when it did not
+    bool ok() const { return exitCode == 0; }
 };
 
-inline QString FindTool(const QString &name)
+// The tool on PATH or in the system folders, or the empty text.
+inline std::string FindTool(const std::string &name)
 {
-    QString path = QStandardPaths::findExecutable(name);
-    if (path.isEmpty())
-        path = QStandardPaths::findExecutable(name, {"/usr/sbin", "/sbin", "/usr/bin", "/bin"});
-    return path;
+    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    path += ":/usr/sbin:/sbin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t colon = path.find(':', start);
+        if (colon == std::string::npos)
+            colon = path.size();
+        const std::string dir = path.substr(start, colon - start);
+        if (!dir.empty() && dir[0] == '/' && ::access((dir + '/' + name).c_str(), X_OK) == 0)
+            return dir + '/' + name;
+        start = colon + 1;
+    }
+    return {};
 }
 
-inline ToolResult RunTool(const QString &name, const QStringList &args)
+inline ToolResult RunTool(const std::string &name, const std::vector<std::string> &args)
 {
     ToolResult r;
-    const QString program = FindTool(name);
-    if (program.isEmpty()) {
+    const std::string program = FindTool(name);
+    if (program.empty()) {
         r.err = name + " not found";
         return r;
     }
-    QProcess p;
-    p.start(program, args);
-    r.started = p.waitForStarted(10000);
-    if (!r.started) {
-        r.err = p.errorString();
-        return r;
-    }
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished(5000);
-        r.err = name + " did not finish";
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-    r.err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const proc::Output o = proc::Run(argv, {{"LC_ALL", "C"}});
+    r.exitCode = o.exitCode;
+    r.out = o.out;
+    while (!r.out.empty() && (r.out.back() == '\n' || r.out.back() == ' '))
+        r.out.pop_back();
+    if (!r.ok())
+        r.err = name + " failed (exit " + std::to_string(o.exitCode) + "): " + r.out;
     return r;
+}
+
+// A fresh folder under the system's temporary folder, removed with all it holds.
+class TempDir
+{
+public:
+    TempDir()
+    {
+        std::string templ = (std::filesystem::temp_directory_path() / "hostlens-disk-XXXXXX");
+        if (::mkdtemp(templ.data()))
+            m_path = templ;
+    }
+    ~TempDir()
+    {
+        if (!m_path.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_path, ignored);
+        }
+    }
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+
+    bool isValid() const { return !m_path.empty(); }
+    const std::string &path() const { return m_path; }
+    std::string filePath(const std::string &name) const { return m_path + '/' + name; }
+
+private:
+    std::string m_path;
+};
+
+inline bool WriteFile(const std::string &path, const std::string &text)
+{
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
 }

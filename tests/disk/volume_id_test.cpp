@@ -1,11 +1,8 @@
-#include "drive_source_linux.h"
 #include "run_tool.h"
 #include "volume_id.h"
+#include "volume_probe_linux.h"
 
 #include <gtest/gtest.h>
-
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <array>
 
@@ -36,9 +33,9 @@ void PutLe32(Sector &s, size_t at, uint32_t v)
 // Volumes made by the FAT tools, read back as the boot sector holds the id and as blkid names it.
 TEST(VolumeId, FatVolumesMadeByMkfsMatchTheirTools)
 {
-    if (FindTool("mkfs.vfat").isEmpty() || FindTool("blkid").isEmpty())
+    if (FindTool("mkfs.vfat").empty() || FindTool("blkid").empty())
         GTEST_SKIP() << "mkfs.vfat or blkid is not installed";
-    QTemporaryDir dir;
+    TempDir dir;
     ASSERT_TRUE(dir.isValid());
     struct {
         const char *fat;
@@ -51,16 +48,15 @@ TEST(VolumeId, FatVolumesMadeByMkfsMatchTheirTools)
         {"32", "65536", "0000FFFF", 0x0000FFFF},
     };
     for (const auto &c : cases) {
-        const QString image = dir.filePath(QStringLiteral("fat%1.img").arg(c.fat));
+        const std::string image = dir.filePath(std::string("fat") + c.fat + ".img");
         const ToolResult made =
             RunTool("mkfs.vfat", {"-C", "-F", c.fat, "-i", c.id, image, c.sizeKb});
-        ASSERT_TRUE(made.ok()) << made.err.toStdString();
-        EXPECT_EQ(ReadBootSectorVolumeId(QFile::encodeName(image).toStdString()), c.value)
+        ASSERT_TRUE(made.ok()) << made.err;
+        EXPECT_EQ(ReadBootSectorVolumeId(image), c.value)
             << "FAT" << c.fat;
         const ToolResult shown = RunTool("blkid", {"-p", "-o", "value", "-s", "UUID", image});
-        ASSERT_TRUE(shown.ok()) << shown.err.toStdString();
-        EXPECT_EQ(VolumeIdFromUuidText(shown.out.toStdString()), c.value)
-            << shown.out.toStdString();
+        ASSERT_TRUE(shown.ok()) << shown.err;
+        EXPECT_EQ(VolumeIdFromUuidText(shown.out), c.value) << shown.out;
     }
 }
 

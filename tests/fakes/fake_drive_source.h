@@ -2,12 +2,10 @@
 
 #include "drive_source.h"
 
-#include <QString>
-#include <QStringList>
-
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 // A scripted drive source: each drive answers from a script, every call can be made to fail, and
@@ -23,7 +21,7 @@ public:
         // The n-th read of a size in one report gets the n-th answer; the last one repeats.
         std::vector<Bytes> available{Bytes(0)};
         std::vector<Bytes> total{Bytes(0)};
-        QString description;
+        std::string description;
     };
 
     std::map<char, Drive> drives; // by upper-case letter
@@ -31,12 +29,12 @@ public:
     bool failAbsolutePath = false;
     bool failDriveName = false;
 
-    QStringList calls;   // "GetDrive(C:)", "AvailableSpace", ...
+    std::vector<std::string> calls; // "GetDrive(C:)", "AvailableSpace", ...
     int liveObjects = 0; // file-system and drive objects not yet released
 
     std::unique_ptr<FileSystemObject> CreateFileSystemObject() override
     {
-        calls << QStringLiteral("CreateFileSystemObject");
+        calls.push_back("CreateFileSystemObject");
         if (failCreate)
             return nullptr;
         return std::make_unique<Fso>(*this);
@@ -62,25 +60,25 @@ private:
 
         std::optional<int> DriveType() override
         {
-            m_source.calls << QStringLiteral("DriveType");
+            m_source.calls.push_back("DriveType");
             return m_script.type;
         }
         std::optional<int64_t> SerialNumber() override
         {
-            m_source.calls << QStringLiteral("SerialNumber");
+            m_source.calls.push_back("SerialNumber");
             return m_script.serial;
         }
         std::optional<uint64_t> AvailableSpace() override
         {
-            m_source.calls << QStringLiteral("AvailableSpace");
+            m_source.calls.push_back("AvailableSpace");
             return Next(m_script.available, m_availableReads);
         }
         std::optional<uint64_t> TotalSize() override
         {
-            m_source.calls << QStringLiteral("TotalSize");
+            m_source.calls.push_back("TotalSize");
             return Next(m_script.total, m_totalReads);
         }
-        QString Description() const override { return m_script.description; }
+        std::string Description() const override { return m_script.description; }
 
     private:
         static Bytes Next(const std::vector<Bytes> &answers, size_t &reads)
@@ -102,26 +100,26 @@ private:
     public:
         explicit Fso(FakeDriveSource &s) : Counted(s) {}
 
-        std::optional<QString> GetAbsolutePathName(const QString &path) override
+        std::optional<std::string> GetAbsolutePathName(const std::string &path) override
         {
-            m_source.calls << QStringLiteral("GetAbsolutePathName(%1)").arg(path);
+            m_source.calls.push_back("GetAbsolutePathName(" + path + ")");
             if (m_source.failAbsolutePath)
                 return std::nullopt;
             return path;
         }
-        std::optional<QString> GetDriveName(const QString &path) override
+        std::optional<std::string> GetDriveName(const std::string &path) override
         {
-            m_source.calls << QStringLiteral("GetDriveName(%1)").arg(path);
+            m_source.calls.push_back("GetDriveName(" + path + ")");
             if (m_source.failDriveName)
                 return std::nullopt;
-            return path.left(2);
+            return path.substr(0, 2);
         }
-        std::unique_ptr<DriveObject> GetDrive(const QString &driveName) override
+        std::unique_ptr<DriveObject> GetDrive(const std::string &driveName) override
         {
-            m_source.calls << QStringLiteral("GetDrive(%1)").arg(driveName);
-            if (driveName.size() != 2 || driveName.at(1) != QLatin1Char(':'))
+            m_source.calls.push_back("GetDrive(" + driveName + ")");
+            if (driveName.size() != 2 || driveName[1] != ':')
                 return nullptr;
-            const auto it = m_source.drives.find(driveName.at(0).toLatin1());
+            const auto it = m_source.drives.find(driveName[0]);
             if (it == m_source.drives.end())
                 return nullptr;
             return std::make_unique<DriveObj>(m_source, it->second);

@@ -22,7 +22,7 @@ public:
         if (point == std::string::npos)
             point = plain.size();
         for (std::size_t i = point; i > sign + 3; i -= 3)
-            plain.insert(i - 3, ",");
+            plain.insert(i - 3, 1, ',');
         return plain;
     }
 

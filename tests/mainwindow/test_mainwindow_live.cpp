@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -44,7 +46,8 @@ TEST(MainWindowTick, RefreshesFreeMemoryDateTimeAndDriveButNothingElse)
     EXPECT_EQ(h.text("lblTotmem"), QStringLiteral("800"));
     EXPECT_EQ(h.text("lblCompname"), QStringLiteral("HOSTLENS-PC"));
     // The report is done afresh: a new file-system object each tick.
-    EXPECT_EQ(h.drives.calls.count(QStringLiteral("CreateFileSystemObject")), 1);
+    EXPECT_EQ(std::count(h.drives.calls.begin(), h.drives.calls.end(), "CreateFileSystemObject"),
+              1);
     EXPECT_EQ(h.drives.liveObjects, 0);
     // The tick reads only the free figures, not a whole new snapshot.
     EXPECT_EQ(h.system.calls.memoryStatus, 1);
@@ -106,7 +109,7 @@ TEST(MainWindowKeys, EveryOtherCharacterLeavesTheDriveAlone)
         h.drives.calls.clear();
         Type(w, QChar(code));
         EXPECT_EQ(h.get<QLineEdit>("txtDrvlt")->text(), QStringLiteral("C"));
-        EXPECT_TRUE(h.drives.calls.isEmpty()) << "no report for a non-letter";
+        EXPECT_TRUE(h.drives.calls.empty()) << "no report for a non-letter";
     }
     // Letters held with Alt or Meta are command keys, not typed characters.
     for (auto mods : {Qt::AltModifier, Qt::MetaModifier}) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mountinfo.h"
+#include "mountinfo_linux.h"
 
 #include <cstdint>
 #include <optional>

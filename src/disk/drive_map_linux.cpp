@@ -1,4 +1,4 @@
-#include "drive_map.h"
+#include "drive_map_linux.h"
 
 #include "drive_source.h"
 

@@ -1,4 +1,4 @@
-#include "mountinfo.h"
+#include "mountinfo_linux.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,12 +1,10 @@
-#include "drive_map.h"
+#include "drive_map_linux.h"
 #include "drive_report.h"
 #include "drive_source_linux.h"
+#include "fake_regional_format.h"
+#include "run_tool.h"
 
 #include <gtest/gtest.h>
-
-#include <QFile>
-#include <QLocale>
-#include <QTemporaryDir>
 
 #include <fstream>
 #include <sstream>
@@ -203,9 +201,9 @@ protected:
     LinuxDriveSource Desktop()
     {
         LinuxDriveSource::Options o;
-        o.mountInfoPath = QString::fromStdString(kFixtures + "/debian12-desktop.mountinfo");
-        o.sysfsRoot = QString::fromStdString(kFixtures + "/sysfs-desktop");
-        o.devRoot = QString::fromStdString(kFixtures + "/dev-desktop");
+        o.mountInfoPath = kFixtures + "/debian12-desktop.mountinfo";
+        o.sysfsRoot = kFixtures + "/sysfs-desktop";
+        o.devRoot = kFixtures + "/dev-desktop";
         o.probe = [this](const VolumeRef &ref) -> std::optional<VolumeFacts> {
             probed.push_back(ref.mountPoint);
             return VolumeFacts{3 * 1048576 + 524288, 15 * 1073741824ull, 0x0BADF00D};
@@ -215,11 +213,10 @@ protected:
     std::vector<std::string> probed;
 };
 
-DiskFields Report(DriveSource &source, const char *letter, QString *tooltip = nullptr)
+DiskFields Report(DriveSource &source, const char *letter, std::string *tooltip = nullptr)
 {
     DiskFields fields{"x", "x", "x", "x"};
-    const QString where =
-        ReportDrive(source, letter, fields, QLocale(QLocale::English, QLocale::UnitedStates));
+    const std::string where = ReportDrive(source, letter, fields, FakeRegionalFormat());
     if (tooltip)
         *tooltip = where;
     return fields;
@@ -228,7 +225,7 @@ DiskFields Report(DriveSource &source, const char *letter, QString *tooltip = nu
 TEST_F(FixtureSource, ReportsEachKindOfDrive)
 {
     LinuxDriveSource source = Desktop();
-    QString tip;
+    std::string tip;
     EXPECT_EQ(Report(source, "C", &tip),
               (DiskFields{"Hard Disk", "195948557", "3.50 MB", "15,360.00 MB"})); // fsid 0x0BADF00D
     EXPECT_EQ(tip, "/ on /dev/nvme0n1p2 (ext4)");
@@ -258,20 +255,19 @@ TEST_F(FixtureSource, DriveNamesInEveryForm)
     LinuxDriveSource source = Desktop();
     const auto fso = source.CreateFileSystemObject();
     ASSERT_TRUE(fso);
-    EXPECT_EQ(fso->GetAbsolutePathName("d:\\"), QString("D:\\"));
+    EXPECT_EQ(fso->GetAbsolutePathName("d:\\"), "D:\\");
     EXPECT_EQ(fso->GetAbsolutePathName("1:\\"), std::nullopt);
     EXPECT_EQ(fso->GetAbsolutePathName(""), std::nullopt);
-    EXPECT_EQ(fso->GetDriveName("D:\\"), QString("D:"));
+    EXPECT_EQ(fso->GetDriveName("D:\\"), "D:");
     for (const char *name : {"C", "c:", "C:\\"})
         EXPECT_TRUE(fso->GetDrive(name)) << name;
     for (const char *name : {"", "CC", "C:/", "1:", "C:\\x", "\xc3\x84:"})
-        EXPECT_FALSE(fso->GetDrive(QString::fromUtf8(name))) << name;
+        EXPECT_FALSE(fso->GetDrive(name)) << name;
 }
 
 TEST(DriveSourceFixtures, MissingMountTableLeavesOnlyTheRoot)
 {
-    LinuxDriveSource source(QString::fromStdString(kFixtures + "/no-such.mountinfo"),
-                            QString::fromStdString(kFixtures + "/no-such-sysfs"));
+    LinuxDriveSource source(kFixtures + "/no-such.mountinfo", kFixtures + "/no-such-sysfs");
     const auto fso = source.CreateFileSystemObject();
     const auto c = fso->GetDrive("C:");
     ASSERT_TRUE(c);
@@ -283,9 +279,9 @@ TEST(DriveSourceFixtures, VanishedMountFailsItsQueries)
 {
     // The table names mount points that do not exist on this machine.
     LinuxDriveSource::Options o;
-    o.mountInfoPath = QString::fromStdString(kFixtures + "/debian12-desktop.mountinfo");
-    o.sysfsRoot = QString::fromStdString(kFixtures + "/sysfs-desktop");
-    o.devRoot = QString::fromStdString(kFixtures + "/no-such-dev");
+    o.mountInfoPath = kFixtures + "/debian12-desktop.mountinfo";
+    o.sysfsRoot = kFixtures + "/sysfs-desktop";
+    o.devRoot = kFixtures + "/no-such-dev";
     LinuxDriveSource source(o);
     const auto stick = source.CreateFileSystemObject()->GetDrive("F:");
     ASSERT_TRUE(stick);
@@ -297,13 +293,10 @@ TEST(DriveSourceFixtures, VanishedMountFailsItsQueries)
 TEST(DriveSourceFixtures, PlaceHoldingAnotherMountFailsItsQueries)
 {
     // "/" exists here, but no root of this machine has that mount id.
-    QTemporaryDir dir;
+    TempDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString table = dir.filePath("mountinfo");
-    QFile file(table);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("999999 1 8:2 / / rw - ext4 /dev/sda2 rw\n");
-    file.close();
+    const std::string table = dir.filePath("mountinfo");
+    ASSERT_TRUE(WriteFile(table, "999999 1 8:2 / / rw - ext4 /dev/sda2 rw\n"));
     LinuxDriveSource source(table, dir.filePath("sys"));
     const auto root = source.CreateFileSystemObject()->GetDrive("C:");
     ASSERT_TRUE(root);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "drive_map_linux.h"
+#include "mountinfo_linux.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the drive letters and types need from sysfs: the whole disks that are optical or
+// removable, and the whole disk behind a mounted local filesystem. Only attribute files and
+// links of sysfs are read, never a device or a mounted filesystem.
+
+// "8:17" as sysfs' dev attribute writes it; {0, 0} for anything else.
+DevNumber ParseDevNumber(std::string_view text);
+
+// A size attribute, which counts 512-byte sectors whatever the device's own sector size, in
+// bytes; 0 for anything that is not a count, or one too large.
+uint64_t ParseSectorCount(std::string_view text);
+
+// Kernel names of virtual disks, which are never removable: loop, ram, zram, dm-, md, nbd.
+bool IsVirtualDiskName(std::string_view name);
+
+// Optical and removable whole disks under <sysfsRoot>/block.
+std::vector<BlockDisk> ReadRemovableDisks(const std::string &sysfsRoot);
+
+// The whole disk behind a mounted local filesystem, from <sysfsRoot>/dev/block/MAJ:MIN, or from
+// the device named in the source when the mount shows an anonymous device number.
+std::optional<BlockDisk> ReadDiskOf(const std::string &sysfsRoot, const MountEntry &mount);
+
+// The kernel name of the device a mounted local filesystem sits on ("sdb1", "dm-0").
+std::optional<std::string> KernelNameOf(const std::string &sysfsRoot, const MountEntry &mount);
