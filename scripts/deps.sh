@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what Hostlens needs to build, run and test on Debian 12. Runs apt-get as root, or
 # through sudo; does nothing when every package is already there.
+#   scripts/deps.sh [--windows]    --windows: also the Windows cross build and Wine
 set -euo pipefail
 
 packages=(
@@ -15,6 +16,18 @@ packages=(
     # what the program launches: links through xdg-open
     xdg-utils
 )
+
+# The Windows build: the 32-bit mingw-w64 compilers, GoogleTest's sources, and Wine with its 32-bit
+# half; without recommends, the 32-bit X libraries Wine needs for mode switching and refresh rates.
+windows_packages=(
+    g++-mingw-w64-i686 googletest
+    wine wine64 wine32 fonts-wine
+    libxrandr2:i386 libxinerama1:i386 libxcursor1:i386 libxi6:i386 libxrender1:i386
+    libxfixes3:i386 libxcomposite1:i386 libxxf86vm1:i386
+)
+if [ "${1:-}" = --windows ]; then
+    packages+=("${windows_packages[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -36,5 +49,8 @@ fi
 
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${as_root[@]}" dpkg --add-architecture i386
+fi
 "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
 "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"

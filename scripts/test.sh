@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Hostlens twice (a normal build and one with AddressSanitizer
 # and UBSan), starts a private X server, and runs every test in both builds: unit, widget,
-# X server and end to end. Ends with the test runner's summary.
+# X server and end to end; then the Windows leg: the Qt-free core and its Win32 adapters
+# cross-built with mingw-w64, their tests run under Wine (HOSTLENS_WINE_LEG=0 leaves it out).
+# Ends with the test runner's summary.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
+wine_leg=${HOSTLENS_WINE_LEG:-1}
 
-"$top/scripts/deps.sh"
+if [ "$wine_leg" = 1 ]; then
+    "$top/scripts/deps.sh" --windows
+else
+    "$top/scripts/deps.sh"
+fi
 echo "== building build/"
 "$top/scripts/build.sh" "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$top/build.log" 2>&1 || { tail -n 60 "$top/build.log"; exit 1; }
 echo "== building build-asan/ (AddressSanitizer, UBSan)"
@@ -23,11 +30,11 @@ fi
 mkdir -p "$top/build/artifacts"
 
 total_pass=0 total_fail=0 total_skip=0 status=0
-run_suite() { # name dir
+run_suite() { # name dir [command that runs ctest in its environment...]
     local log="$2/ctest.log"
     echo "== tests: $1"
     set +e
-    ctest --test-dir "$2" --output-on-failure --parallel "$jobs" --timeout 300 --no-tests=error \
+    "${@:3}" ctest --test-dir "$2" --output-on-failure --parallel "$jobs" --timeout 300 --no-tests=error \
         2>&1 | tee "$log"
     local rc=${PIPESTATUS[0]}
     set -e
@@ -52,6 +59,19 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 run_suite "sanitizer build" "$top/build-asan"
+
+if [ "$wine_leg" = 1 ]; then
+    started=$SECONDS
+    echo "== building build-windows/ (mingw-w64, i686)"
+    if "$top/scripts/build-windows.sh" "$top/build-windows" >"$top/build-windows.log" 2>&1; then
+        run_suite "Windows build under Wine" "$top/build-windows" \
+            "$top/scripts/wine-env.sh" "$top/build-windows"
+    else
+        tail -n 60 "$top/build-windows.log"
+        status=1
+    fi
+    echo "== Windows leg: $((SECONDS - started)) s"
+fi
 
 echo
 echo "total: $total_pass passed, $total_fail failed, $total_skip skipped"

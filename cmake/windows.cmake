@@ -1,0 +1,51 @@
+# The Windows build (configured with cmake/mingw-w64-i686.cmake): no Qt and no X11 exist for this
+# toolchain, so it holds the rooms whose logic is plain C++, their Win32 adapters and the tests of
+# both, which ctest runs under Wine (scripts/wine-env.sh prepares Wine for them).
+
+if(HOSTLENS_SANITIZE)
+  message(FATAL_ERROR "The sanitizers are not available for the Windows build")
+endif()
+set(HOSTLENS_BUILD_BENCH OFF)
+
+# The rooms built here: each one's logic links no Qt. A room joins when its logic does.
+set(HOSTLENS_WINDOWS_ROOMS "" CACHE INTERNAL "")
+
+add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN)
+
+# GoogleTest has no package for this toolchain: it is built from Debian's sources with the rest.
+set(HOSTLENS_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to cross-build")
+function(hostlens_add_googletest)
+  if(NOT EXISTS ${HOSTLENS_GOOGLETEST_SOURCE}/CMakeLists.txt)
+    message(FATAL_ERROR "GoogleTest sources not found in ${HOSTLENS_GOOGLETEST_SOURCE} "
+                        "(Debian: googletest)")
+  endif()
+  set(INSTALL_GTEST OFF)
+  set(BUILD_GMOCK ON)
+  add_subdirectory(${HOSTLENS_GOOGLETEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  foreach(lib gtest gtest_main gmock gmock_main)
+    if(NOT TARGET GTest::${lib})
+      add_library(GTest::${lib} ALIAS ${lib})
+    endif()
+  endforeach()
+endfunction()
+
+# Registry settings of the test programs (Wine's per-program Windows version, above all) are
+# written as .reg fragments into this folder; scripts/wine-env.sh imports them with its own in
+# one batch before the tests run.
+set(HOSTLENS_WINE_REGISTRY_DIR ${PROJECT_BINARY_DIR}/wine-registry)
+
+# hostlens_wine_registry(TARGET NAME LINES...): a fragment named NAME; in LINES, @EXE@ stands for
+# the target's file name (the key Wine looks its AppDefaults up under).
+function(hostlens_wine_registry target name)
+  list(JOIN ARGN "\n" lines)
+  string(REPLACE "@EXE@" "$<TARGET_FILE_NAME:${target}>" lines "${lines}")
+  file(GENERATE OUTPUT ${HOSTLENS_WINE_REGISTRY_DIR}/${name}.reg CONTENT "${lines}\n\n")
+endfunction()
+
+# hostlens_wine_version(TARGET VERSION): the Windows version Wine reports to that program
+# (win95 ... win10).
+function(hostlens_wine_version target version)
+  hostlens_wine_registry(${target} ${target}-version
+    "[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\@EXE@]"
+    "\"Version\"=\"${version}\"")
+endfunction()

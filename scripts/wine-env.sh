@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Runs a command in the Wine environment of a Windows build tree:
+#   scripts/wine-env.sh BUILD_DIR COMMAND [ARGS...]     e.g. ... build-windows ctest --test-dir build-windows
+# The environment: a private prefix in BUILD_DIR/wineprefix, made on first use (wineboot, Wine's
+# fonts, the settings below), no Wine debug output, the test X server as display (one of its own
+# when HOSTLENS_TEST_DISPLAY is not set: never the desktop's, since display tests switch modes),
+# and one persistent wineserver for the whole command, so that each test program starts in
+# milliseconds; it is stopped afterwards, which also ends anything a test left running.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+[ $# -ge 2 ] || { echo "usage: $0 BUILD_DIR COMMAND [ARGS...]" >&2; exit 2; }
+dir=$(cd "$1" && pwd)
+shift
+
+export WINEPREFIX=$dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Where the link-opener stand-in writes what Wine asked it to open.
+export HOSTLENS_WINE_LINK_LOG=$dir/wine-links.log
+unset WINEARCH WINEPATH WINESERVER WINELOADER
+
+xstate=
+cleanup() {
+    wineserver -k >/dev/null 2>&1 || true
+    if [ -n "$xstate" ]; then
+        "$here/xserver.sh" stop "$xstate" || true
+        rm -rf "$xstate"
+    fi
+}
+trap cleanup EXIT
+
+if [ -n "${HOSTLENS_TEST_DISPLAY:-}" ]; then
+    export DISPLAY=$HOSTLENS_TEST_DISPLAY
+else
+    xstate=$(mktemp -d)
+    read -r display kind < <("$here/xserver.sh" start "$xstate")
+    export DISPLAY=$display HOSTLENS_TEST_DISPLAY=$display HOSTLENS_TEST_XSERVER=$kind
+fi
+
+log=$dir/wine-env.log
+mkdir -p "$WINEPREFIX"
+wineserver -p >>"$log" 2>&1 </dev/null
+
+if [ ! -f "$WINEPREFIX/.hostlens-ready" ]; then
+    echo "wine-env.sh: making the Wine prefix $WINEPREFIX" >&2
+    (cd "$WINEPREFIX" && wineboot -i) >>"$log" 2>&1 </dev/null
+    # Wine does not look for its own fonts where Debian puts them.
+    cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+    touch "$WINEPREFIX/.hostlens-ready"
+else
+    # Wine's own services start with the first program and outlive it, holding its output open;
+    # started here, they hold the log instead of a test's output, which ctest waits on.
+    (cd "$WINEPREFIX" && wineboot) >>"$log" 2>&1 </dev/null
+fi
+
+# The settings the tests rely on, with the build's own fragments, imported in one batch (each
+# registry edit costs Wine most of a second) and only when they changed:
+# - no window manager runs, so Wine manages its windows itself (else it waits 2 s on every hide
+#   and draws no caption);
+# - a crash ends the program with a backtrace instead of a dialog that waits for ever;
+# - links and mail addresses go to a stand-in that writes them down.
+reg=$dir/wine-settings.reg
+{
+    printf 'REGEDIT4\n\n'
+    printf '[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\n"Managed"="N"\n\n'
+    printf '[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\n"ShowCrashDialog"=dword:00000000\n\n'
+    printf '[HKEY_CURRENT_USER\\Software\\Wine\\WineBrowser]\n"Browsers"="%s"\n"Mailers"="%s"\n\n' \
+        "$here/wine-link-opener.sh" "$here/wine-link-opener.sh"
+    if [ -d "$dir/wine-registry" ]; then
+        find "$dir/wine-registry" -name '*.reg' -print0 | sort -z | xargs -0 -r cat
+    fi
+} >"$reg.new"
+if ! cmp -s "$reg.new" "$WINEPREFIX/.hostlens-settings.reg"; then
+    (cd "$WINEPREFIX" && wine regedit /S "$(winepath -w "$reg.new")") >>"$log" 2>&1 </dev/null
+    cp "$reg.new" "$WINEPREFIX/.hostlens-settings.reg"
+fi
+mv "$reg.new" "$reg"
+
+set +e
+"$@"
+rc=$?
+set -e
+exit "$rc"
