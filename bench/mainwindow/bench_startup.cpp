@@ -88,11 +88,14 @@ int startOnce(int argc, char **argv, Kind kind, bool phases = false)
         Module1 modes{display, messages};
         LinuxRegistry registry;
         LinuxFileProbe files;
-        AboutServices about{registry, files, launcher, messages};
+        LinuxPlatformText platformText;
+        LinuxRegistryText registryText;
+        AboutServices about{registry, files, launcher, messages, registryText};
         phase("  others");
         const QFont font = WindowFont();
         phase("  font");
         frmHostlens window(MainWindowServices{system, drives, modes, launcher, messages,
+                                              platformText,
                                               [&about] { return new frmAbout(about); }});
         phase("  window");
         {

@@ -9,6 +9,7 @@
 #include "frm_about_qt.h"
 #include "frm_hostlens.h"
 #include "message_box_qt.h"
+#include "platform_text_linux.h"
 #include "registry_linux.h"
 #include "system_source_linux.h"
 
@@ -28,9 +29,12 @@ struct RealWindow {
     Module1 modes{display, messages};
     LinuxRegistry registry;
     LinuxFileProbe files;
-    AboutServices about{registry, files, launcher, messages};
-    std::unique_ptr<frmHostlens> window = std::make_unique<frmHostlens>(MainWindowServices{
-        system, drives, modes, launcher, messages, [this] { return new frmAbout(about); }});
+    LinuxPlatformText platformText;
+    LinuxRegistryText registryText;
+    AboutServices about{registry, files, launcher, messages, registryText};
+    std::unique_ptr<frmHostlens> window = std::make_unique<frmHostlens>(
+        MainWindowServices{system, drives, modes, launcher, messages, platformText,
+                           [this] { return new frmAbout(about); }});
 };
 
 // Without an X display the mode list cannot be read and the load handler shows its error box:

@@ -43,6 +43,6 @@ void AboutForm::cmdMail_Click()
 
 void AboutForm::cmdSysInfo_Click()
 {
-    StartSysInfo(m_services.registry, m_services.fileProbe, m_services.launcher,
-                 m_services.messageBox);
+    StartSysInfo(m_services.registry, m_services.registryText, m_services.fileProbe,
+                 m_services.launcher, m_services.messageBox);
 }

@@ -3,6 +3,7 @@
 class CommandLauncher;
 class FileProbe;
 class MessageBoxPort;
+class PlatformText;
 class RegistryPort;
 
 // What the About dialog reaches the machine through. The program hands in the real adapters,
@@ -12,4 +13,6 @@ struct AboutServices {
     FileProbe &fileProbe;
     CommandLauncher &launcher;
     MessageBoxPort &messageBox;
+    // Decodes the registry's 8-bit texts into what the file probe and the launcher take.
+    const PlatformText &registryText;
 };

@@ -10,18 +10,9 @@
 // in it name no file.
 #include "file_probe_linux.h"
 
-#include <QFile>
+#include "posixio.h"
 
-#include <sys/stat.h>
-
-bool LinuxFileProbe::isOrdinaryFile(const QString &path)
+bool LinuxFileProbe::isOrdinaryFile(const std::string &path)
 {
-    if (path.isEmpty())
-        return false;
-    const QByteArray name = QFile::encodeName(path);
-    if (name.contains('\0'))
-        return false; // the system call would see only the part before it
-    struct stat st {
-    };
-    return ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return posixio::isRegularFile(path);
 }

@@ -6,5 +6,5 @@
 class LinuxFileProbe : public FileProbe
 {
 public:
-    bool isOrdinaryFile(const QString &path) override;
+    bool isOrdinaryFile(const std::string &path) override;
 };

@@ -3,6 +3,7 @@
 #include "command_launch.h"
 #include "file_probe.h"
 #include "message_box.h"
+#include "platform_text.h"
 
 #include <array>
 #include <cstdint>
@@ -14,7 +15,7 @@ constexpr std::uint32_t BufferBytes = 1024;
 
 // A number value: its bytes least significant first. Zero high bytes do not change the value; a
 // value that needs more than 32 bits is no number the program can read.
-bool dwordText(const std::uint8_t *bytes, std::uint32_t count, QString &text)
+bool dwordText(const std::uint8_t *bytes, std::uint32_t count, std::string &text)
 {
     while (count > 0 && bytes[count - 1] == 0)
         --count;
@@ -23,14 +24,14 @@ bool dwordText(const std::uint8_t *bytes, std::uint32_t count, QString &text)
     std::uint32_t value = 0;
     for (std::uint32_t i = count; i > 0; --i)
         value = (value << 8) | bytes[i - 1];
-    text = QString::number(value);
+    text = std::to_string(value);
     return true;
 }
 
 } // namespace
 
-KeyLookup GetKeyValue(RegistryPort &registry, RegHandle KeyRoot, const QString &KeyName,
-                      const QString &SubKeyRef, QString &KeyVal)
+KeyLookup GetKeyValue(RegistryPort &registry, const PlatformText &registryText, RegHandle KeyRoot,
+                      const std::string &KeyName, const std::string &SubKeyRef, std::string &KeyVal)
 {
     RegHandle hKey = 0;
     auto failure = [&] {
@@ -40,8 +41,7 @@ KeyLookup GetKeyValue(RegistryPort &registry, RegHandle KeyRoot, const QString &
     };
 
     // Read access only: a key the user may read but not change still yields its value.
-    if (registry.RegOpenKeyExA(KeyRoot, KeyName.toLocal8Bit(), 0, Reg::KEY_READ, hKey) !=
-        Reg::ERROR_SUCCESS) {
+    if (registry.RegOpenKeyExA(KeyRoot, KeyName, 0, Reg::AccessRead, hKey) != Reg::Success) {
         hKey = 0;
         return failure();
     }
@@ -49,8 +49,7 @@ KeyLookup GetKeyValue(RegistryPort &registry, RegHandle KeyRoot, const QString &
     std::array<std::uint8_t, BufferBytes> buffer{};
     std::uint32_t byteCount = BufferBytes;
     std::uint32_t type = 0;
-    if (registry.RegQueryValueExA(hKey, SubKeyRef.toLocal8Bit(), type, buffer.data(), byteCount) !=
-        Reg::ERROR_SUCCESS)
+    if (registry.RegQueryValueExA(hKey, SubKeyRef, type, buffer.data(), byteCount) != Reg::Success)
         return failure();
     if (byteCount > BufferBytes) // a port that claims more than it could have written
         return failure();
@@ -64,11 +63,11 @@ KeyLookup GetKeyValue(RegistryPort &registry, RegHandle KeyRoot, const QString &
     std::uint32_t kept = buffer[byteCount - 1] == 0 ? byteCount - 1 : byteCount;
 
     switch (type) {
-    case Reg::REG_SZ:
-        KeyVal = QString::fromLocal8Bit(reinterpret_cast<const char *>(buffer.data()),
-                                        static_cast<qsizetype>(kept));
+    case Reg::TypeText:
+        KeyVal = registryText.decode(
+            std::string_view(reinterpret_cast<const char *>(buffer.data()), kept));
         break;
-    case Reg::REG_DWORD:
+    case Reg::TypeDword:
         if (!dwordText(buffer.data(), kept, KeyVal))
             return failure();
         break;
@@ -81,36 +80,34 @@ KeyLookup GetKeyValue(RegistryPort &registry, RegHandle KeyRoot, const QString &
     return KeyLookup::Found;
 }
 
-void StartSysInfo(RegistryPort &registry, FileProbe &fileProbe, CommandLauncher &launcher,
-                  MessageBoxPort &messageBox)
+void StartSysInfo(RegistryPort &registry, const PlatformText &registryText, FileProbe &fileProbe,
+                  CommandLauncher &launcher, MessageBoxPort &messageBox)
 {
     auto tryLaunch = [&]() -> bool {
-        QString path;
-        switch (GetKeyValue(registry, Reg::HKEY_LOCAL_MACHINE,
-                            QString::fromLatin1(SysInfoKeys::PathKey),
-                            QString::fromLatin1(SysInfoKeys::PathValue), path)) {
+        std::string path;
+        switch (GetKeyValue(registry, registryText, Reg::LocalMachine, SysInfoKeys::PathKey,
+                            SysInfoKeys::PathValue, path)) {
         case KeyLookup::Found:
             // The full path as read, unquoted: the launcher finds the program in it even when it
             // has blanks. A launch that fails ends the search here.
-            return launcher.Launch(path.toStdString(), WindowStyle::NormalFocus).started;
+            return launcher.Launch(path, WindowStyle::NormalFocus).started;
         case KeyLookup::NoData:
             return false;
         case KeyLookup::NotFound:
             break;
         }
 
-        if (GetKeyValue(registry, Reg::HKEY_LOCAL_MACHINE,
-                        QString::fromLatin1(SysInfoKeys::LocationKey),
-                        QString::fromLatin1(SysInfoKeys::LocationValue), path) != KeyLookup::Found)
+        if (GetKeyValue(registry, registryText, Reg::LocalMachine, SysInfoKeys::LocationKey,
+                        SysInfoKeys::LocationValue, path) != KeyLookup::Found)
             return false;
         // An empty directory would make the name below relative to wherever the program runs:
         // a tool nobody put there.
-        if (path.isEmpty())
+        if (path.empty())
             return false;
-        path += QString::fromLatin1(SysInfoKeys::ToolFile);
+        path += SysInfoKeys::ToolFile;
         if (!fileProbe.isOrdinaryFile(path))
             return false;
-        return launcher.Launch(path.toStdString(), WindowStyle::NormalFocus).started;
+        return launcher.Launch(path, WindowStyle::NormalFocus).started;
     };
 
     if (!tryLaunch())

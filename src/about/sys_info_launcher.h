@@ -2,11 +2,12 @@
 
 #include "registry_port.h"
 
-#include <QString>
+#include <string>
 
 class CommandLauncher;
 class FileProbe;
 class MessageBoxPort;
+class PlatformText;
 
 // How one registry lookup ended.
 enum class KeyLookup {
@@ -15,18 +16,23 @@ enum class KeyLookup {
     NoData,   // the value exists but holds no bytes; KeyVal untouched. The launcher gives up on it
 };
 
-// Reads the value `SubKeyRef` of the key `KeyName` below `KeyRoot` as text. A text value (REG_SZ)
-// becomes its bytes in the system's 8-bit encoding, one terminating zero byte dropped; a number
-// (REG_DWORD) becomes its plain decimal digits, read as unsigned. Any other type, a number wider
-// than 32 bits, and a value longer than the 1,024-byte buffer count as not found. The key is
-// opened for reading only and closed again on every way out.
-KeyLookup GetKeyValue(RegistryPort &registry, RegHandle KeyRoot, const QString &KeyName,
-                      const QString &SubKeyRef, QString &KeyVal);
+// Reads the value `SubKeyRef` of the key `KeyName` below `KeyRoot` as text. A text value
+// becomes its 8-bit bytes, one terminating zero byte dropped, decoded through `registryText`; a
+// number (Reg::TypeDword) becomes its plain decimal digits, read as unsigned. Any other type, a
+// number wider than 32 bits, and a value longer than the 1,024-byte buffer count as not found.
+// The key is opened for reading only and closed again on every way out. KeyName and SubKeyRef go
+// to the registry as they are: the names the program asks for are ASCII, the same in every 8-bit
+// encoding.
+KeyLookup GetKeyValue(RegistryPort &registry, const PlatformText &registryText, RegHandle KeyRoot,
+                      const std::string &KeyName, const std::string &SubKeyRef,
+                      std::string &KeyVal);
 
 // The More System Info... command: looks the System Information tool up in the registry and
 // launches it in a normal window, or shows "System Information Is Unavailable At This Time".
-void StartSysInfo(RegistryPort &registry, FileProbe &fileProbe, CommandLauncher &launcher,
-                  MessageBoxPort &messageBox);
+// `registryText` decodes the registry's 8-bit texts into what the file probe and the launcher
+// take.
+void StartSysInfo(RegistryPort &registry, const PlatformText &registryText, FileProbe &fileProbe,
+                  CommandLauncher &launcher, MessageBoxPort &messageBox);
 
 // The registry entries the tool is looked up in, in the order they are tried.
 namespace SysInfoKeys

@@ -8,6 +8,7 @@
 #include "frm_about_qt.h"
 #include "frm_hostlens.h"
 #include "message_box_qt.h"
+#include "platform_text_linux.h"
 #include "registry_linux.h"
 #include "system_source_linux.h"
 #include "window_font.h"
@@ -32,10 +33,17 @@ int main(int argc, char *argv[])
     Module1 modes(display, messages);
     LinuxRegistry registry;
     LinuxFileProbe files;
-    AboutServices about{registry, files, launcher, messages};
+    LinuxPlatformText platformText;
+    LinuxRegistryText registryText;
+    AboutServices about{registry, files, launcher, messages, registryText};
 
-    MainWindowServices services{system,   drives,   modes,
-                                launcher, messages, [&about] { return new frmAbout(about); }};
+    MainWindowServices services{system,
+                                drives,
+                                modes,
+                                launcher,
+                                messages,
+                                platformText,
+                                [&about] { return new frmAbout(about); }};
     auto *window = new frmHostlens(services);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->Form_Load();

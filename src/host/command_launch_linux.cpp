@@ -1,19 +1,17 @@
 #include "command_launch_linux.h"
 
-#include "command_line.h"
-
-#include <QByteArray>
-#include <QFile>
+#include "command_line_linux.h"
+#include "posixio.h"
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <system_error>
 
 namespace
 {
@@ -38,7 +36,7 @@ struct SpawnSetup {
 
 } // namespace
 
-LinuxCommandLauncher::LinuxCommandLauncher(std::optional<QStringList> searchPath)
+LinuxCommandLauncher::LinuxCommandLauncher(std::optional<std::vector<std::string>> searchPath)
     : m_searchPath(std::move(searchPath))
 {
 }
@@ -48,52 +46,22 @@ LinuxCommandLauncher::~LinuxCommandLauncher()
     reapExitedChildren();
 }
 
-bool LinuxCommandLauncher::isExecutableRegularFile(const QString &path)
-{
-    if (path.isEmpty() || path.contains(QChar(u'\0')))
-        return false;
-    const QByteArray encoded = QFile::encodeName(path);
-    struct stat info {
-    };
-    if (::stat(encoded.constData(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    return ::faccessat(AT_FDCWD, encoded.constData(), X_OK, AT_EACCESS) == 0;
-}
-
-QStringList LinuxCommandLauncher::environmentSearchPath()
-{
-    if (qEnvironmentVariableIsSet("PATH"))
-        return splitSearchPath(qEnvironmentVariable("PATH"));
-    // The same default the C library's own search would use.
-    const size_t length = ::confstr(_CS_PATH, nullptr, 0);
-    if (length == 0)
-        return {QStringLiteral("/bin"), QStringLiteral("/usr/bin")};
-    QByteArray value(static_cast<qsizetype>(length), '\0');
-    ::confstr(_CS_PATH, value.data(), length);
-    return splitSearchPath(QString::fromLocal8Bit(value.constData()));
-}
-
-LaunchResult LinuxCommandLauncher::Launch(const std::string &commandLineText, int windowStyle)
+LaunchResult LinuxCommandLauncher::Launch(const std::string &commandLine, int windowStyle)
 {
     (void)windowStyle; // see the note at the top of the header
     reapExitedChildren();
-    const QString commandLine = QString::fromStdString(commandLineText);
 
-    const ProgramLookup lookup{m_searchPath ? *m_searchPath : environmentSearchPath(),
-                               &LinuxCommandLauncher::isExecutableRegularFile};
-    const LaunchPlanResult planned = planLaunch(commandLine, lookup);
+    const ProgramLookup lookup{
+        m_searchPath ? *m_searchPath : posixio::environmentSearchPath(),
+        [](const std::string &path) { return posixio::isExecutableFile(path); }};
+    LaunchPlanResult planned = planLaunch(commandLine, lookup);
     if (!planned.ok())
-        return {false, planned.error.toStdString()};
-    const LaunchPlan &plan = planned.plan;
+        return {false, planned.error};
+    LaunchPlan &plan = planned.plan;
 
-    const QByteArray path = QFile::encodeName(plan.executablePath);
-    std::vector<QByteArray> encoded;
-    encoded.reserve(static_cast<std::size_t>(plan.arguments.size()));
-    for (const QString &argument : plan.arguments)
-        encoded.push_back(argument.toLocal8Bit());
     std::vector<char *> argv;
-    argv.reserve(encoded.size() + 1);
-    for (QByteArray &argument : encoded)
+    argv.reserve(plan.arguments.size() + 1);
+    for (std::string &argument : plan.arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
@@ -121,12 +89,11 @@ LaunchResult LinuxCommandLauncher::Launch(const std::string &commandLineText, in
             &setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
     pid_t pid = 0;
     if (rc == 0)
-        rc = posix_spawn(&pid, path.constData(), &setup.actions, &setup.attributes, argv.data(),
-                         environ);
+        rc = posix_spawn(&pid, plan.executablePath.c_str(), &setup.actions, &setup.attributes,
+                         argv.data(), environ);
     if (rc != 0)
-        return {false, QStringLiteral("Cannot start \"%1\": %2.")
-                           .arg(plan.executablePath, qt_error_string(rc))
-                           .toStdString()};
+        return {false, "Cannot start \"" + plan.executablePath +
+                           "\": " + std::generic_category().message(rc) + "."};
     m_children.push_back(pid);
     return {true, {}};
 }

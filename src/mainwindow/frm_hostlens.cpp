@@ -189,7 +189,7 @@ void frmHostlens::buildMenus()
 SystemInfo &frmHostlens::systemInfo()
 {
     if (!m_systemInfo)
-        m_systemInfo = std::make_unique<SystemInfo>(m_services.system);
+        m_systemInfo = std::make_unique<SystemInfo>(m_services.system, m_services.platformText);
     return *m_systemInfo;
 }
 
@@ -236,22 +236,24 @@ void frmHostlens::Form_Load()
         m_keyPreview = true;
     }
 
-    lblWindir->setText(WindowsDirectory(m_services.system));
-    lblSysdir->setText(SystemDirectory(m_services.system));
+    lblWindir->setText(
+        QString::fromStdString(WindowsDirectory(m_services.system, m_services.platformText)));
+    lblSysdir->setText(
+        QString::fromStdString(SystemDirectory(m_services.system, m_services.platformText)));
 
     SystemInfo &info = systemInfo();
-    lblWinnam->setText(info.WinName() + QStringLiteral(" / ") + info.WinVersion());
+    lblWinnam->setText(QString::fromStdString(info.WinName() + " / " + info.WinVersion()));
     lblFreevirmem->setText(QString::number(info.VirtualMemoryFree()));
     lblTotvirmem->setText(QString::number(info.VirtualMemoryTotal()));
     lblFreemem->setText(QString::number(info.MemoryFree()));
     lblTotmem->setText(QString::number(info.MemoryTotal()));
-    lblVerie->setText(info.IEVersion());
+    lblVerie->setText(QString::fromStdString(info.IEVersion()));
 
     lblUsedvirmem->setText(
         DifferenceText(lblTotvirmem->text(), lblFreevirmem->text(), m_services.locale));
     lblUsedmem->setText(DifferenceText(lblTotmem->text(), lblFreemem->text(), m_services.locale));
 
-    lblCompname->setText(systemInfo().GetWinComputerName());
+    lblCompname->setText(QString::fromStdString(systemInfo().GetWinComputerName()));
 }
 
 void frmHostlens::Timer1_Timer()

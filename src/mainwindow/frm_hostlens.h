@@ -12,6 +12,7 @@ class CommandLauncher;
 class DriveSource;
 class MessageBoxPort;
 class Module1;
+class PlatformText;
 class QAction;
 class QComboBox;
 class QLineEdit;
@@ -29,6 +30,7 @@ struct MainWindowServices {
     Module1 &display;
     CommandLauncher &launcher;
     MessageBoxPort &messages;
+    const PlatformText &platformText; // the system's 8-bit texts, decoded for the fields
     // Makes a new About dialog, without an owner; called when none is open.
     std::function<QWidget *()> makeAbout;
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };

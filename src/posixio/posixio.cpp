@@ -67,13 +67,21 @@ std::optional<std::string> readAll(int fd, std::size_t limit)
     return data;
 }
 
-std::optional<std::string> readFile(const std::string &path, std::size_t limit)
+Fd openRegularFile(const std::string &path)
 {
-    const Fd fd = openFile(path, O_RDONLY | O_NONBLOCK);
+    Fd fd = openFile(path, O_RDONLY | O_NONBLOCK);
     if (!fd)
-        return std::nullopt;
+        return fd;
     struct stat st = {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return Fd();
+    return fd;
+}
+
+std::optional<std::string> readFile(const std::string &path, std::size_t limit)
+{
+    const Fd fd = openRegularFile(path);
+    if (!fd)
         return std::nullopt;
     return readAll(fd.get(), limit);
 }
@@ -139,12 +147,17 @@ std::optional<std::string> readLink(const std::string &path)
     }
 }
 
-bool isExecutableFile(const std::string &path)
+bool isRegularFile(const std::string &path)
 {
     if (path.empty() || !IsCString(path))
         return false;
     struct stat st = {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isExecutableFile(const std::string &path)
+{
+    if (!isRegularFile(path))
         return false;
     return ::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
 }
@@ -169,9 +182,10 @@ std::vector<std::string> environmentSearchPath()
 {
     if (const char *path = std::getenv("PATH"))
         return splitSearchPath(path);
+    // The same default the C library's own search would use.
     const std::size_t length = ::confstr(_CS_PATH, nullptr, 0);
     if (length == 0)
-        return {};
+        return {"/bin", "/usr/bin"};
     std::string value(length, '\0');
     ::confstr(_CS_PATH, value.data(), length);
     value.resize(length - 1); // the terminating NUL
@@ -180,14 +194,22 @@ std::vector<std::string> environmentSearchPath()
 
 std::optional<std::string> findInPath(const std::string &name, const std::vector<std::string> &dirs)
 {
-    if (name.empty() || name.find('/') != std::string::npos || !IsCString(name))
+    return findInPath(name, dirs, [](const std::string &path) { return isExecutableFile(path); });
+}
+
+std::optional<std::string> findInPath(const std::string &name, const std::vector<std::string> &dirs,
+                                      const std::function<bool(const std::string &)> &isExecutable)
+{
+    if (name.empty() || name.find('/') != std::string::npos || !IsCString(name) || !isExecutable)
         return std::nullopt;
     for (const std::string &dir : dirs) {
+        if (!dir.starts_with('/') || !IsCString(dir))
+            continue;
         std::string candidate = dir;
         if (!candidate.ends_with('/'))
             candidate += '/';
         candidate += name;
-        if (isExecutableFile(candidate))
+        if (isExecutable(candidate))
             return candidate;
     }
     return std::nullopt;

@@ -5,6 +5,7 @@
 // check and PATH search of the program. Paths are bytes: nothing here asks for UTF-8.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,12 +54,15 @@ Fd openFile(const std::string &path, int flags = O_RDONLY);
 // openat(2) likewise; `dirFd` may be AT_FDCWD.
 Fd openAt(int dirFd, const std::string &name, int flags);
 
+// A regular file opened for reading. Anything else (a FIFO, a device, a directory) is refused
+// without blocking, so a misplaced path cannot hang the caller.
+Fd openRegularFile(const std::string &path);
+
 // Everything in `fd` from offset 0 up to `limit` bytes (pread, so the file position is left
 // alone and a file kept open can be read again); nothing when a read fails.
 std::optional<std::string> readAll(int fd, std::size_t limit);
 
-// The first `limit` bytes of a regular file. Anything else (a FIFO, a device, a directory) is
-// refused without blocking, so a misplaced path cannot hang the caller.
+// The first `limit` bytes of a regular file (opened as openRegularFile opens it).
 std::optional<std::string> readFile(const std::string &path, std::size_t limit = 1 << 20);
 
 // A kernel attribute file (sysfs, procfs): the kernel hands one over whole in a single read, so
@@ -71,6 +75,10 @@ std::optional<std::vector<std::string>> listDirectory(const std::string &path);
 // Where a symbolic link points, however long; nothing for anything but a link.
 std::optional<std::string> readLink(const std::string &path);
 
+// A regular file, links followed: not a directory, device, FIFO or socket. An empty name and
+// one holding a NUL byte name no file.
+bool isRegularFile(const std::string &path);
+
 // A regular file the effective user and group may execute (what execve itself checks).
 bool isExecutableFile(const std::string &path);
 
@@ -81,9 +89,15 @@ std::vector<std::string> splitSearchPath(std::string_view pathVariable);
 // The PATH of the environment split as above; the system's default path when PATH is unset.
 std::vector<std::string> environmentSearchPath();
 
-// The first executable file called `name` in `dirs`, as directory + "/" + name. A name that is
-// empty or holds a slash is no program name and is found nowhere.
+// The first executable file called `name` in `dirs`, as directory + "/" + name (no second slash
+// after a directory that ends in one). A name that is empty or holds a slash is no program name
+// and is found nowhere; empty and relative directories are passed over, as splitSearchPath
+// drops them.
 std::optional<std::string> findInPath(const std::string &name,
                                       const std::vector<std::string> &dirs);
+// The same search with another test of each candidate, for a caller with a file system of its
+// own (a resolver under test); `isExecutable` is asked in search order.
+std::optional<std::string> findInPath(const std::string &name, const std::vector<std::string> &dirs,
+                                      const std::function<bool(const std::string &)> &isExecutable);
 
 } // namespace posixio

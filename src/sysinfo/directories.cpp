@@ -3,12 +3,12 @@
 #include "system_source.h"
 #include "system_text.h"
 
-QString WindowsDirectory(SystemSource &source)
+std::string WindowsDirectory(SystemSource &source, const PlatformText &platformText)
 {
-    return TextFromSystemBuffer(source.windowsDirectory());
+    return TextFromSystemBuffer(source.windowsDirectory(), platformText);
 }
 
-QString SystemDirectory(SystemSource &source)
+std::string SystemDirectory(SystemSource &source, const PlatformText &platformText)
 {
-    return TextFromSystemBuffer(source.systemDirectory());
+    return TextFromSystemBuffer(source.systemDirectory(), platformText);
 }

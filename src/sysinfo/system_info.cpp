@@ -6,34 +6,34 @@
 #include <cmath>
 #include <limits>
 
-QString WindowsNameFor(int16_t major, int16_t minor)
+std::string WindowsNameFor(int16_t major, int16_t minor)
 {
     switch (major) {
     case 3:
-        return minor == 5 ? QStringLiteral("Windows NT ") : QStringLiteral("Windows ");
+        return minor == 5 ? "Windows NT " : "Windows ";
     case 4:
         if (minor == 0)
-            return QStringLiteral("Windows NT ");
+            return "Windows NT ";
         if (minor == 1)
-            return QStringLiteral("Windows 98 ");
-        return QStringLiteral("Windows ME ");
+            return "Windows 98 ";
+        return "Windows ME ";
     case 5:
-        return minor == 1 ? QStringLiteral("Windows XP ") : QStringLiteral("Windows 2000 ");
+        return minor == 1 ? "Windows XP " : "Windows 2000 ";
     default:
-        return QStringLiteral("Windows Unknown Version");
+        return "Windows Unknown Version";
     }
 }
 
-QString WindowsVersionText(int16_t major, int16_t minor, int32_t build)
+std::string WindowsVersionText(int16_t major, int16_t minor, int32_t build)
 {
-    return QString::number(major) + u'.' + QString::number(minor) + QStringLiteral(" (Build ") +
-           QString::number(build) + u')';
+    return std::to_string(major) + '.' + std::to_string(minor) + " (Build " +
+           std::to_string(build) + ')';
 }
 
-QString ShellVersionText(int32_t major, int32_t minor, int32_t build)
+std::string ShellVersionText(int32_t major, int32_t minor, int32_t build)
 {
-    return QStringLiteral("Internet Explorer ") + QString::number(major) + u'.' +
-           QString::number(minor) + u'.' + QString::number(build);
+    return "Internet Explorer " + std::to_string(major) + '.' + std::to_string(minor) + '.' +
+           std::to_string(build);
 }
 
 double KilobytesOf(uint64_t bytes)
@@ -60,7 +60,8 @@ int64_t RoundKilobytes(double kilobytes)
     return n;
 }
 
-SystemInfo::SystemInfo(SystemSource &source) : m_source(source)
+SystemInfo::SystemInfo(SystemSource &source, const PlatformText &platformText)
+    : m_source(source), m_platformText(platformText)
 {
     ReadSystemInfo();
 }
@@ -76,8 +77,8 @@ void SystemInfo::ReadSystemInfo()
 
     // A host that names itself is shown by that name: its version numbers are not Windows
     // version numbers, and the table would name it wrongly.
-    if (const std::optional<QString> name = m_source.osName())
-        m_winName = *name + u' ';
+    if (const std::optional<std::string> name = m_source.osName())
+        m_winName = *name + ' ';
     else
         m_winName = WindowsNameFor(major, minor);
     m_winVersion = WindowsVersionText(major, minor, static_cast<int32_t>(version.build));
@@ -94,9 +95,9 @@ void SystemInfo::ReadSystemInfo()
                          static_cast<int32_t>(shell.build));
 }
 
-QString SystemInfo::GetWinComputerName() const
+std::string SystemInfo::GetWinComputerName() const
 {
-    return TextFromSystemBuffer(m_source.computerName());
+    return TextFromSystemBuffer(m_source.computerName(), m_platformText);
 }
 
 int64_t SystemInfo::VirtualMemoryFree() const
@@ -119,17 +120,17 @@ int64_t SystemInfo::MemoryTotal() const
     return m_memoryTotalKb;
 }
 
-QString SystemInfo::WinVersion() const
+std::string SystemInfo::WinVersion() const
 {
     return m_winVersion;
 }
 
-QString SystemInfo::WinName() const
+std::string SystemInfo::WinName() const
 {
     return m_winName;
 }
 
-QString SystemInfo::IEVersion() const
+std::string SystemInfo::IEVersion() const
 {
     return m_ieVersion;
 }

@@ -1,38 +1,40 @@
 #pragma once
 
-#include <QString>
-
 #include <cstdint>
+#include <string>
 
+class PlatformText;
 class SystemSource;
 
 // A snapshot of the operating system's facts, taken when the object is constructed. Reading a
-// property never asks the system again; only GetWinComputerName does.
+// property never asks the system again; only GetWinComputerName does. Texts are UTF-8; the
+// system's 8-bit texts are decoded through `platformText`.
 class SystemInfo
 {
 public:
-    explicit SystemInfo(SystemSource &source);
+    SystemInfo(SystemSource &source, const PlatformText &platformText);
 
-    QString GetWinComputerName() const;
+    std::string GetWinComputerName() const;
     int64_t VirtualMemoryFree() const;  // KB, rounded at each read, ties to even
     int64_t VirtualMemoryTotal() const; // KB
     int64_t MemoryFree() const;         // KB
     int64_t MemoryTotal() const;        // KB
-    QString WinVersion() const;
-    QString WinName() const;
-    QString IEVersion() const;
+    std::string WinVersion() const;
+    std::string WinName() const;
+    std::string IEVersion() const;
 
 private:
     void ReadSystemInfo();
 
     SystemSource &m_source;
-    QString m_winVersion;
-    QString m_winName;
+    const PlatformText &m_platformText;
+    std::string m_winVersion;
+    std::string m_winName;
     int64_t m_memoryTotalKb = 0;
     int64_t m_memoryFreeKb = 0;
     int64_t m_virtualTotalKb = 0;
     double m_virtualFreeKb = 0.0; // kept unrounded
-    QString m_ieVersion;
+    std::string m_ieVersion;
 };
 
 // The two free figures as they are now, computed exactly as SystemInfo computes them; used by
@@ -48,11 +50,11 @@ FreeMemory ReadFreeMemory(SystemSource &source);
 
 // The Windows name for a version number pair; minor versions are compared exactly (4.1 is not
 // 4.10). Every name but "Windows Unknown Version" ends in one blank.
-QString WindowsNameFor(int16_t major, int16_t minor);
+std::string WindowsNameFor(int16_t major, int16_t minor);
 // "major.minor (Build n)", the build written whole as a signed 32-bit number.
-QString WindowsVersionText(int16_t major, int16_t minor, int32_t build);
+std::string WindowsVersionText(int16_t major, int16_t minor, int32_t build);
 // "Internet Explorer a.b.c".
-QString ShellVersionText(int32_t major, int32_t minor, int32_t build);
+std::string ShellVersionText(int32_t major, int32_t minor, int32_t build);
 // A byte count in kilobytes (1024 bytes), unrounded.
 double KilobytesOf(uint64_t bytes);
 // To the nearest whole kilobyte, ties to the even neighbour.

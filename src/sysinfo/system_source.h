@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -54,9 +52,9 @@ public:
 
     // Major, minor and build number; nothing when the query fails.
     virtual std::optional<OsVersion> osVersion() = 0;
-    // The operating system's own name, when the host has one. Without it the snapshot names the
-    // system from its version numbers.
-    virtual std::optional<QString> osName() = 0;
+    // The operating system's own name (UTF-8), when the host has one. Without it the snapshot
+    // names the system from its version numbers.
+    virtual std::optional<std::string> osName() = 0;
     virtual MemoryStatus memoryStatus() = 0;
     virtual AvailableMemory availableMemory() = 0;
     // Nothing when the host has no shell library or cannot tell its version.

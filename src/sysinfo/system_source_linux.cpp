@@ -3,7 +3,8 @@
 // - Name: PRETTY_NAME of /etc/os-release, or of /usr/lib/os-release when the first cannot be
 //   read (only the first readable file is used, as os-release prescribes). With no PRETTY_NAME,
 //   or no os-release at all, the name is "Linux", the default os-release gives for it: the
-//   Windows name table would misname a Linux kernel version.
+//   Windows name table would misname a Linux kernel version. The file is UTF-8; a byte that is
+//   not is shown as U+FFFD.
 // - Version: the running kernel's release from uname(2): major, minor and patch as the version's
 //   major, minor and build ("6.1.0-18-amd64" is 6.1, build 0).
 // - Shell library: Linux has none, so its version is not known and shows as 0.0.0.
@@ -28,22 +29,18 @@
 
 #include "system_source_linux.h"
 
+#include "platform_text_linux.h"
 #include "proc_parsers.h"
 
-#include <QString>
-
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <utility>
 
-#include <fcntl.h>
 #include <link.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -53,49 +50,6 @@ namespace
 
 // More than any of the files read here holds where it matters; a larger one is cut there.
 constexpr size_t kMaxFileBytes = 1 << 20;
-
-// Opens a file for reading; -1 when it cannot be opened or is anything but a regular file (a
-// FIFO, a device), so that a misplaced path cannot block the caller.
-int OpenTextFile(const std::string &path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return -1;
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// The whole text of an open file, read from its start; nothing when a read fails.
-std::optional<std::string> ReadFromStart(int fd)
-{
-    std::string data;
-    char chunk[8192];
-    while (data.size() < kMaxFileBytes) {
-        const ssize_t n = ::pread(fd, chunk, sizeof chunk, static_cast<off_t>(data.size()));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        data.append(chunk, static_cast<size_t>(n));
-    }
-    return data;
-}
-
-std::optional<std::string> ReadTextFile(const std::string &path)
-{
-    const int fd = OpenTextFile(path);
-    if (fd < 0)
-        return std::nullopt;
-    std::optional<std::string> text = ReadFromStart(fd);
-    ::close(fd);
-    return text;
-}
 
 uint64_t PageBytes()
 {
@@ -142,51 +96,22 @@ LinuxSystemPaths LinuxSystemPaths::UnderRoot(const std::string &root)
     return p;
 }
 
-LinuxSystemSource::HeldFile::HeldFile(std::string path) : m_path(std::move(path)) {}
-
-LinuxSystemSource::HeldFile::HeldFile(HeldFile &&other) noexcept
-    : m_path(std::move(other.m_path)), m_fd(std::exchange(other.m_fd, -1))
-{
-}
-
-LinuxSystemSource::HeldFile &LinuxSystemSource::HeldFile::operator=(HeldFile &&other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_path = std::move(other.m_path);
-        m_fd = std::exchange(other.m_fd, -1);
-    }
-    return *this;
-}
-
-LinuxSystemSource::HeldFile::~HeldFile()
-{
-    close();
-}
-
-void LinuxSystemSource::HeldFile::close()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
-}
-
 std::optional<std::string> LinuxSystemSource::HeldFile::read()
 {
-    if (m_fd < 0)
-        m_fd = OpenTextFile(m_path);
-    if (m_fd < 0)
+    if (!fd)
+        fd = posixio::openRegularFile(path);
+    if (!fd)
         return std::nullopt;
-    std::optional<std::string> text = ReadFromStart(m_fd);
+    std::optional<std::string> text = posixio::readAll(fd.get(), kMaxFileBytes);
     if (!text)
-        close(); // opened afresh at the next call
+        fd.reset(); // opened afresh at the next call
     return text;
 }
 
 LinuxSystemSource::LinuxSystemSource() : LinuxSystemSource(LinuxSystemPaths()) {}
 
 LinuxSystemSource::LinuxSystemSource(LinuxSystemPaths paths)
-    : m_paths(std::move(paths)), m_meminfo(m_paths.meminfo), m_selfStatm(m_paths.selfStatm)
+    : m_paths(std::move(paths)), m_meminfo{m_paths.meminfo, {}}, m_selfStatm{m_paths.selfStatm, {}}
 {
 }
 
@@ -202,18 +127,18 @@ std::optional<OsVersion> LinuxSystemSource::osVersion()
     return OsVersion{k->major, k->minor, k->patch};
 }
 
-std::optional<QString> LinuxSystemSource::osName()
+std::optional<std::string> LinuxSystemSource::osName()
 {
     for (const std::string &path : m_paths.osRelease) {
-        const std::optional<std::string> text = ReadTextFile(path);
+        const std::optional<std::string> text = posixio::readFile(path, kMaxFileBytes);
         if (!text)
             continue;
         const std::optional<std::string> pretty = OsReleaseValue(*text, "PRETTY_NAME");
         if (pretty && !pretty->empty())
-            return QString::fromUtf8(pretty->data(), static_cast<qsizetype>(pretty->size()));
+            return Utf8WithReplacement(*pretty);
         break;
     }
-    return QStringLiteral("Linux");
+    return "Linux";
 }
 
 MemoryStatus LinuxSystemSource::memoryStatus()
@@ -255,7 +180,7 @@ AvailableMemory LinuxSystemSource::availableWithin(uint64_t addressSpaceBytes)
 uint64_t LinuxSystemSource::userAddressSpaceBytes()
 {
     if (!m_virtualAddressBits) {
-        const std::optional<std::string> cpuinfo = ReadTextFile(m_paths.cpuinfo);
+        const std::optional<std::string> cpuinfo = posixio::readFile(m_paths.cpuinfo, kMaxFileBytes);
         m_virtualAddressBits = (cpuinfo ? VirtualAddressBits(*cpuinfo) : std::nullopt)
                                    .value_or(kDefaultVirtualAddressBits);
     }
@@ -282,12 +207,7 @@ std::optional<std::string> LinuxSystemSource::computerName()
 
 std::optional<std::string> LinuxSystemSource::windowsDirectory()
 {
-    char target[PATH_MAX + 1];
-    const ssize_t n = ::readlink("/proc/self/root", target, sizeof target);
-    // A result that fills the buffer may have been cut.
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof target)
-        return std::nullopt;
-    return std::string(target, static_cast<size_t>(n));
+    return posixio::readLink("/proc/self/root");
 }
 
 std::optional<std::string> LinuxSystemSource::systemDirectory()

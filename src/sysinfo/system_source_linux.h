@@ -1,5 +1,6 @@
 #pragma once
 
+#include "posixio.h"
 #include "system_source.h"
 
 #include <optional>
@@ -25,7 +26,7 @@ public:
     explicit LinuxSystemSource(LinuxSystemPaths paths);
 
     std::optional<OsVersion> osVersion() override;
-    std::optional<QString> osName() override;
+    std::optional<std::string> osName() override;
     MemoryStatus memoryStatus() override;
     AvailableMemory availableMemory() override;
     std::optional<ShellVersion> shellLibraryVersion() override;
@@ -35,20 +36,11 @@ public:
 
 private:
     // A file opened at its first read and kept open, each read starting at its beginning.
-    class HeldFile
-    {
-    public:
-        explicit HeldFile(std::string path);
-        HeldFile(HeldFile &&other) noexcept;
-        HeldFile &operator=(HeldFile &&other) noexcept;
-        ~HeldFile();
+    struct HeldFile {
+        std::string path;
+        posixio::Fd fd;
         // Nothing when the file cannot be opened (or is not a regular file) or read.
         std::optional<std::string> read();
-
-    private:
-        void close();
-        std::string m_path;
-        int m_fd = -1;
     };
 
     uint64_t userAddressSpaceBytes();

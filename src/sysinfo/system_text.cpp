@@ -1,12 +1,14 @@
 #include "system_text.h"
 
+#include "platform_text.h"
 #include "system_source.h"
 
-QString TextFromSystemBuffer(const std::optional<std::string> &text)
+std::string TextFromSystemBuffer(const std::optional<std::string> &text,
+                                 const PlatformText &platformText)
 {
     // A text of 255 characters or more does not fit: the call reports the size it would need
     // and writes nothing, so nothing of it is shown.
     if (!text || text->size() >= static_cast<size_t>(kSystemTextBufferChars))
-        return QString();
-    return QString::fromLocal8Bit(text->data(), static_cast<qsizetype>(text->size()));
+        return {};
+    return platformText.decode(*text);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
-#include <QString>
-
 #include <optional>
 #include <string>
 
-// The text a system call writes into a buffer of kSystemTextBufferChars characters: the whole
-// text when it fits with its terminating zero, else the empty text, as for a failed call.
-QString TextFromSystemBuffer(const std::optional<std::string> &text);
+class PlatformText;
+
+// The text a system call writes into a buffer of kSystemTextBufferChars characters, as UTF-8: the
+// whole text when its 8-bit bytes fit with their terminating zero, else the empty text, as for a
+// failed call.
+std::string TextFromSystemBuffer(const std::optional<std::string> &text,
+                                 const PlatformText &platformText);

@@ -6,6 +6,7 @@
 #include "fake_file_probe.h"
 #include "fake_launcher.h"
 #include "fake_message_box.h"
+#include "fake_platform_text.h"
 #include "fake_registry.h"
 #include "hostlens_settings.h"
 
@@ -22,8 +23,9 @@ struct AboutFixture : ::testing::Test {
     FakeFileProbe files;
     FakeLauncher launcher;
     FakeMessageBox boxes;
+    FakePlatformText text;
     AboutForm form{AboutView{window, lblTitle, lblVersion},
-                   AboutServices{registry, files, launcher, boxes}};
+                   AboutServices{registry, files, launcher, boxes, text}};
 };
 
 TEST_F(AboutFixture, LoadSetsCaptionVersionAndTitleAndLaunchesNothing)

@@ -4,6 +4,7 @@
 #include "fake_file_probe.h"
 #include "fake_launcher.h"
 #include "fake_message_box.h"
+#include "fake_platform_text.h"
 #include "fake_registry.h"
 #include "hostlens_settings.h"
 
@@ -97,7 +98,8 @@ protected:
     FakeFileProbe m_probe;
     FakeLauncher m_launcher;
     FakeMessageBox m_box;
-    AboutServices m_services{m_reg, m_probe, m_launcher, m_box};
+    FakePlatformText m_text;
+    AboutServices m_services{m_reg, m_probe, m_launcher, m_box, m_text};
     QPointer<frmAbout> m_dlg;
 };
 
@@ -274,14 +276,14 @@ TEST_F(AboutDialog, EnterOnAnotherButtonPressesThatButton)
 
 TEST_F(AboutDialog, AltMStartsSystemInformation)
 {
-    const QByteArray path =
+    const std::string path =
         "C:\\Program Files\\Common Files\\Microsoft Shared\\MSInfo\\msinfo32.exe";
     m_reg.setText("SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", "PATH", path);
     open();
     press(QApplication::focusWidget(), Qt::Key_M, Qt::AltModifier);
     // An access key presses its button the way a click looks: down, then up a moment later.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !m_launcher.calls.empty(); }, 5000));
-    EXPECT_EQ(m_launcher.calls, (std::vector<FakeLauncher::Call>{{std::string(path), 1}}));
+    EXPECT_EQ(m_launcher.calls, (std::vector<FakeLauncher::Call>{{path, 1}}));
     EXPECT_TRUE(m_box.shown.empty());
     EXPECT_EQ(m_reg.openKeys(), 0u);
     ASSERT_FALSE(m_dlg.isNull());

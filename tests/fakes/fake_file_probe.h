@@ -2,20 +2,21 @@
 
 #include "file_probe.h"
 
-#include <QString>
-#include <QStringList>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 // Knows the ordinary files a test lists; everything else (directories included) is no file.
 // Records every name it was asked about.
 class FakeFileProbe : public FileProbe
 {
 public:
-    bool isOrdinaryFile(const QString &path) override
+    bool isOrdinaryFile(const std::string &path) override
     {
-        asked.append(path);
-        return files.contains(path);
+        asked.push_back(path);
+        return std::find(files.begin(), files.end(), path) != files.end();
     }
 
-    QStringList files;
-    QStringList asked;
+    std::vector<std::string> files;
+    std::vector<std::string> asked;
 };

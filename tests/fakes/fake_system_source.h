@@ -2,8 +2,6 @@
 
 #include "system_source.h"
 
-#include <QString>
-
 #include <optional>
 #include <string>
 
@@ -14,7 +12,7 @@ class FakeSystemSource : public SystemSource
 {
 public:
     std::optional<OsVersion> version = OsVersion{5, 1, 2600};
-    std::optional<QString> name; // absent: the snapshot uses the Windows name table
+    std::optional<std::string> name; // absent: the snapshot uses the Windows name table
     MemoryStatus memory;
     std::optional<ShellVersion> shell = ShellVersion{6, 0, 2900};
     std::optional<std::string> computer = std::string("HOSTLENS-PC");
@@ -38,7 +36,7 @@ public:
         ++calls.osVersion;
         return version;
     }
-    std::optional<QString> osName() override
+    std::optional<std::string> osName() override
     {
         ++calls.osName;
         return name;

@@ -1,7 +1,8 @@
 // A tiny program the launch tests start: it records what it was given, so a test can see exactly
 // what reached a launched program. It writes to the file named by HOSTLENS_PROBE_OUT, each entry
 // ended by a NUL: every argument (argument 0 first), then "stdin=<what fd 0 is>", "stderr=<...>",
-// "fds=<other open descriptors, comma separated>" and "leader=<1 when it leads its own session>".
+// "fds=<other open descriptors, comma separated>", "leader=<1 when it leads its own session>" and
+// "pid=<its process id>".
 // It writes to a temporary name and renames, so a reader never sees half a record.
 #include <dirent.h>
 #include <unistd.h>
@@ -43,6 +44,8 @@ int main(int argc, char **argv)
     record += "fds=" + fds;
     record += '\0';
     record += getsid(0) == getpid() ? "leader=1" : "leader=0";
+    record += '\0';
+    record += "pid=" + std::to_string(getpid());
     record += '\0';
 
     const std::string temporary = std::string(out) + ".part";

@@ -1,123 +1,157 @@
 #include "command_launch_linux.h"
 
-#include "qstring_printer.h"
-
-#include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QString>
-#include <QStringList>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
 
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
 // What the probe program recorded about its own start.
 struct ProbeRecord {
-    QStringList arguments;
-    QString standardInput;
-    QString standardError;
-    QString otherDescriptors;
+    Strings arguments;
+    std::string standardInput;
+    std::string standardError;
+    std::string otherDescriptors;
     bool sessionLeader = false;
+    pid_t pid = 0;
 };
+
+std::optional<std::string> readWhole(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The NUL-ended entries of a probe record, without the empty tail after the last NUL.
+Strings entriesOf(const std::string &text)
+{
+    Strings entries;
+    std::size_t start = 0;
+    for (std::size_t nul; (nul = text.find('\0', start)) != std::string::npos; start = nul + 1)
+        entries.push_back(text.substr(start, nul - start));
+    return entries;
+}
+
+// Gives up after a generous deadline, so a launch that never happens fails instead of hanging.
+template <typename Condition> bool eventually(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
+}
 
 class CommandLaunchTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_bin = m_dir.filePath(u"bin"_qs);
-        ASSERT_TRUE(QDir().mkpath(m_bin));
-        m_out = m_dir.filePath(u"probe.out"_qs);
-        qputenv("HOSTLENS_PROBE_OUT", QFile::encodeName(m_out));
+        std::string pattern = (fs::temp_directory_path() / "hostlens-launch-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+        m_bin = m_dir + "/bin";
+        fs::create_directory(m_bin);
+        m_out = m_dir + "/probe.out";
+        ::setenv("HOSTLENS_PROBE_OUT", m_out.c_str(), 1);
     }
-    void TearDown() override { qunsetenv("HOSTLENS_PROBE_OUT"); }
+    void TearDown() override
+    {
+        ::unsetenv("HOSTLENS_PROBE_OUT");
+        fs::remove_all(m_dir);
+    }
 
     // Puts the probe program at path (made under the temporary folder).
-    QString installProbe(const QString &relativePath)
+    std::string installProbe(const std::string &relativePath)
     {
-        const QString path = m_dir.filePath(relativePath);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        EXPECT_TRUE(QFile::copy(QStringLiteral(HOSTLENS_ARGV_PROBE), path));
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const std::string path = m_dir + "/" + relativePath;
+        fs::create_directories(fs::path(path).parent_path());
+        fs::copy_file(HOSTLENS_ARGV_PROBE, path);
+        ::chmod(path.c_str(), 0700);
         return path;
     }
 
-    QString writeFile(const QString &relativePath, const QByteArray &content, bool executable)
+    std::string writeFile(const std::string &relativePath, const std::string &content,
+                          bool executable)
     {
-        const QString path = m_dir.filePath(relativePath);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        file.close();
-        QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
-        if (executable)
-            permissions |= QFile::ExeOwner;
-        file.setPermissions(permissions);
+        const std::string path = m_dir + "/" + relativePath;
+        std::ofstream(path, std::ios::binary) << content;
+        ::chmod(path.c_str(), executable ? 0700 : 0600);
         return path;
     }
 
-    // Waits for every child to end and be collected, then reads what the probe wrote.
+    // Waits for every child to end and be collected.
     static bool waitForChildren(LinuxCommandLauncher &launcher)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
+        return eventually([&] {
             launcher.reapExitedChildren();
-            if (launcher.unreapedChildren() == 0)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+            return launcher.unreapedChildren() == 0;
+        });
     }
 
     std::optional<ProbeRecord> readProbe() const
     {
-        QFile file(m_out);
-        if (!file.open(QIODevice::ReadOnly))
+        const std::optional<std::string> text = readWhole(m_out);
+        if (!text)
             return std::nullopt;
-        QList<QByteArray> entries = file.readAll().split('\0');
-        if (entries.size() < 5)
+        Strings entries = entriesOf(*text);
+        if (entries.size() < 6)
             return std::nullopt;
-        entries.removeLast(); // after the last NUL
+        const auto take = [&entries](std::size_t prefix) {
+            std::string last = entries.back().substr(prefix);
+            entries.pop_back();
+            return last;
+        };
         ProbeRecord record;
-        record.sessionLeader = entries.takeLast() == "leader=1";
-        record.otherDescriptors = QString::fromUtf8(entries.takeLast().mid(4));
-        record.standardError = QString::fromUtf8(entries.takeLast().mid(7));
-        record.standardInput = QString::fromUtf8(entries.takeLast().mid(6));
-        for (const QByteArray &entry : entries)
-            record.arguments.append(QString::fromUtf8(entry));
+        record.pid = static_cast<pid_t>(std::atoi(take(4).c_str()));
+        record.sessionLeader = take(0) == "leader=1";
+        record.otherDescriptors = take(4);
+        record.standardError = take(7);
+        record.standardInput = take(6);
+        record.arguments = entries;
         return record;
     }
 
-    QTemporaryDir m_dir;
-    QString m_bin;
-    QString m_out;
+    std::string m_dir;
+    std::string m_bin;
+    std::string m_out;
 };
 
 } // namespace
 
 TEST_F(CommandLaunchTest, ShellMetacharactersArriveAsPlainArgumentText)
 {
-    installProbe(u"bin/probe"_qs);
-    const QString pwned = m_dir.filePath(u"pwned"_qs);
-    LinuxCommandLauncher launcher(QStringList{m_bin});
+    installProbe("bin/probe");
+    const std::string pwned = m_dir + "/pwned";
+    LinuxCommandLauncher launcher(Strings{m_bin});
     // A descriptor of ours without close-on-exec must still not reach the child.
     const int leaked = ::open("/dev/null", O_RDONLY);
     ASSERT_GE(leaked, 0);
-    const QString line =
-        u"probe a;b c|d && $(touch %1) `touch %1` > %1 \"x y\" 'z' * ~ \\$HOME"_qs.arg(pwned);
-    const LaunchResult result = launcher.Launch((line).toStdString(), WindowStyle::NormalFocus);
+    const std::string line = "probe a;b c|d && $(touch " + pwned + ") `touch " + pwned + "` > " +
+                             pwned + " \"x y\" 'z' * ~ \\$HOME";
+    const LaunchResult result = launcher.Launch(line, WindowStyle::NormalFocus);
     ::close(leaked);
     ASSERT_EQ(result, (LaunchResult{true, {}}));
     ASSERT_TRUE(waitForChildren(launcher));
@@ -125,136 +159,164 @@ TEST_F(CommandLaunchTest, ShellMetacharactersArriveAsPlainArgumentText)
     const auto record = readProbe();
     ASSERT_TRUE(record);
     EXPECT_EQ(record->arguments,
-              (QStringList{u"probe"_qs, u"a;b"_qs, u"c|d"_qs, u"&&"_qs, u"$(touch"_qs,
-                           pwned + u")"_qs, u"`touch"_qs, pwned + u"`"_qs, u">"_qs, pwned,
-                           u"x y"_qs, u"'z'"_qs, u"*"_qs, u"~"_qs, u"\\$HOME"_qs}));
-    EXPECT_FALSE(QFile::exists(pwned));
-    EXPECT_EQ(record->standardInput, u"/dev/null"_qs);
-    EXPECT_EQ(record->otherDescriptors, QString());
+              (Strings{"probe", "a;b", "c|d", "&&", "$(touch", pwned + ")", "`touch", pwned + "`",
+                       ">", pwned, "x y", "'z'", "*", "~", "\\$HOME"}));
+    EXPECT_FALSE(fs::exists(pwned));
+    EXPECT_EQ(record->standardInput, "/dev/null");
+    EXPECT_EQ(record->otherDescriptors, "");
     EXPECT_TRUE(record->sessionLeader);
 }
 
 TEST_F(CommandLaunchTest, AClosedStderrOfOursBecomesDevNullForTheChild)
 {
-    installProbe(u"bin/probe"_qs);
-    LinuxCommandLauncher launcher(QStringList{m_bin});
+    installProbe("bin/probe");
+    LinuxCommandLauncher launcher(Strings{m_bin});
     const int saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
     ASSERT_GE(saved, 0);
     ::close(STDERR_FILENO);
-    const LaunchResult result = launcher.Launch((u"probe"_qs).toStdString(), 1);
+    const LaunchResult result = launcher.Launch("probe", 1);
     ::dup2(saved, STDERR_FILENO);
     ::close(saved);
     ASSERT_TRUE(result.started);
     ASSERT_TRUE(waitForChildren(launcher));
     const auto record = readProbe();
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->standardError, u"/dev/null"_qs);
-    EXPECT_EQ(record->otherDescriptors, QString());
+    EXPECT_EQ(record->standardError, "/dev/null");
+    EXPECT_EQ(record->otherDescriptors, "");
 }
 
 TEST_F(CommandLaunchTest, UnquotedPathWithBlanksSkipsADirectoryOfTheShorterName)
 {
-    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(u"My"_qs))); // the first candidate, a directory
-    const QString probe = installProbe(u"My Tools/info"_qs);
-    LinuxCommandLauncher launcher(QStringList{});
-    ASSERT_TRUE(launcher.Launch((probe + u" --all"_qs).toStdString(), WindowStyle::MinimizedFocus).started);
+    fs::create_directory(m_dir + "/My"); // the first candidate, a directory
+    const std::string probe = installProbe("My Tools/info");
+    LinuxCommandLauncher launcher(Strings{});
+    ASSERT_TRUE(launcher.Launch(probe + " --all", WindowStyle::MinimizedFocus).started);
     ASSERT_TRUE(waitForChildren(launcher));
     const auto record = readProbe();
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->arguments, (QStringList{probe, u"--all"_qs}));
+    EXPECT_EQ(record->arguments, (Strings{probe, "--all"}));
+}
+
+TEST_F(CommandLaunchTest, PathsThatAreNotUtf8ReachTheSystemByteForByte)
+{
+    const std::string odd = "odd\xff\xfe dir";
+    fs::create_directory(m_dir + "/" + odd);
+    const std::string probe = installProbe(odd + "/pr\xe9obe");
+    LinuxCommandLauncher launcher(Strings{m_dir + "/" + odd});
+    ASSERT_TRUE(launcher.Launch("pr\xe9obe \xe9t\xe9", 1).started) << "found on the search path";
+    ASSERT_TRUE(waitForChildren(launcher));
+    auto record = readProbe();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->arguments, (Strings{"pr\xe9obe", "\xe9t\xe9"}));
+
+    fs::remove(m_out);
+    ASSERT_TRUE(launcher.Launch(probe, 1).started) << "named by its full path";
+    ASSERT_TRUE(waitForChildren(launcher));
+    record = readProbe();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->arguments, Strings{probe});
 }
 
 TEST_F(CommandLaunchTest, StartHandsTheLinkToXdgOpenOnTheSearchPath)
 {
-    writeFile(u"bin/xdg-open"_qs,
+    writeFile("bin/xdg-open",
               "#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '%s\\0' \"$a\"; done"
               " > \"$HOSTLENS_PROBE_OUT.part\" && mv \"$HOSTLENS_PROBE_OUT.part\""
               " \"$HOSTLENS_PROBE_OUT\"\n",
               true);
-    const QString link = u"mailto:someone@example.org?subject=Hostlens 1.0.0&body=a;b|c"_qs;
-    for (const QString &start : {u"Start"_qs, u"start"_qs, u"START"_qs}) {
-        SCOPED_TRACE(start.toStdString());
-        QFile::remove(m_out);
-        LinuxCommandLauncher launcher(QStringList{m_bin});
-        ASSERT_TRUE(launcher.Launch((start + u" "_qs + link).toStdString(), WindowStyle::MinimizedFocus).started);
+    const std::string link = "mailto:someone@example.org?subject=Hostlens 1.0.0&body=a;b|c";
+    for (const std::string start : {"Start", "start", "START"}) {
+        SCOPED_TRACE(start);
+        fs::remove(m_out);
+        LinuxCommandLauncher launcher(Strings{m_bin});
+        ASSERT_TRUE(launcher.Launch(start + " " + link, WindowStyle::MinimizedFocus).started);
         ASSERT_TRUE(waitForChildren(launcher));
-        QFile file(m_out);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QList<QByteArray> entries = file.readAll().split('\0');
-        ASSERT_EQ(entries.size(), 3); // $0, the link, and the empty tail after the last NUL
-        EXPECT_EQ(QString::fromUtf8(entries[0]), m_bin + u"/xdg-open"_qs);
-        EXPECT_EQ(QString::fromUtf8(entries[1]), link);
+        const std::optional<std::string> text = readWhole(m_out);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(entriesOf(*text), (Strings{m_bin + "/xdg-open", link}));
     }
 }
 
 TEST_F(CommandLaunchTest, ARealStartOnTheSearchPathIsRunInstead)
 {
-    installProbe(u"bin/Start"_qs);
-    LinuxCommandLauncher launcher(QStringList{m_bin});
-    ASSERT_TRUE(launcher.Launch((u"Start https://example.org/"_qs).toStdString(), 2).started);
+    installProbe("bin/Start");
+    LinuxCommandLauncher launcher(Strings{m_bin});
+    ASSERT_TRUE(launcher.Launch("Start https://example.org/", 2).started);
     ASSERT_TRUE(waitForChildren(launcher));
     const auto record = readProbe();
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->arguments, (QStringList{u"Start"_qs, u"https://example.org/"_qs}));
+    EXPECT_EQ(record->arguments, (Strings{"Start", "https://example.org/"}));
 }
 
 TEST_F(CommandLaunchTest, DefaultSearchPathIsTheEnvironment)
 {
-    installProbe(u"bin/probe"_qs);
-    const QByteArray savedPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(m_bin));
+    installProbe("bin/probe");
+    const char *saved = std::getenv("PATH");
+    const std::string savedPath = saved ? saved : "";
+    ::setenv("PATH", m_bin.c_str(), 1);
     LinuxCommandLauncher launcher;
-    const LaunchResult result = launcher.Launch((u"probe from-path"_qs).toStdString(), 1);
-    qunsetenv("PATH");
-    const QStringList unsetPath = LinuxCommandLauncher::environmentSearchPath();
-    qputenv("PATH", savedPath);
+    const LaunchResult result = launcher.Launch("probe from-path", 1);
+    ::setenv("PATH", savedPath.c_str(), 1);
     ASSERT_TRUE(result.started) << result.error;
     ASSERT_TRUE(waitForChildren(launcher));
-    ASSERT_TRUE(readProbe());
-    EXPECT_EQ(readProbe()->arguments, (QStringList{u"probe"_qs, u"from-path"_qs}));
-    EXPECT_TRUE(unsetPath.contains(u"/bin"_qs));
+    const auto record = readProbe();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->arguments, (Strings{"probe", "from-path"}));
+}
+
+TEST_F(CommandLaunchTest, RelativePathEntriesNeverRunAPlantedProgram)
+{
+    // A Start and an xdg-open planted in the working directory and in a relative "bin".
+    installProbe("Start");
+    installProbe("xdg-open");
+    installProbe("bin/Start");
+    installProbe("bin/xdg-open");
+    const fs::path cwd = fs::current_path();
+    fs::current_path(m_dir);
+    const char *saved = std::getenv("PATH");
+    const std::string savedPath = saved ? saved : "";
+    ::setenv("PATH", ".:bin::./bin", 1);
+    LinuxCommandLauncher fromEnvironment;
+    const LaunchResult first = fromEnvironment.Launch("Start https://example.org/", 2);
+    ::setenv("PATH", savedPath.c_str(), 1);
+    LinuxCommandLauncher given(Strings{".", "bin", ""});
+    const LaunchResult second = given.Launch("start mailto:a@b", 2);
+    fs::current_path(cwd);
+
+    for (const LaunchResult &result : {first, second}) {
+        EXPECT_FALSE(result.started);
+        EXPECT_NE(result.error.find("xdg-open"), std::string::npos) << result.error;
+    }
+    EXPECT_EQ(fromEnvironment.unreapedChildren() + given.unreapedChildren(), 0u);
+    EXPECT_FALSE(fs::exists(m_out)) << "a planted program ran";
 }
 
 TEST_F(CommandLaunchTest, FailuresAreReportedNotRaised)
 {
-    writeFile(u"bin/garbage"_qs,
+    writeFile("bin/garbage",
               "\x7f"
               "ELF not really",
               true);
-    writeFile(u"bin/notexec"_qs, "#!/bin/sh\n", false);
-    ASSERT_TRUE(QDir().mkpath(m_bin + u"/adir"_qs));
-    LinuxCommandLauncher launcher(QStringList{m_bin});
-    const QString cases[] = {
-        u""_qs,
-        u" \t "_qs,
-        u"nosuchprogram"_qs,
-        u"notexec"_qs,
-        u"adir"_qs,
-        m_bin + u"/adir"_qs,
-        u"garbage arg"_qs,
-        u"Start https://example.org/"_qs, // no xdg-open here
+    writeFile("bin/notexec", "#!/bin/sh\n", false);
+    fs::create_directory(m_bin + "/adir");
+    LinuxCommandLauncher launcher(Strings{m_bin});
+    const std::string cases[] = {
+        "",
+        " \t ",
+        "nosuchprogram",
+        "notexec",
+        "adir",
+        m_bin + "/adir",
+        "garbage arg",
+        "Start https://example.org/", // no xdg-open here
     };
-    for (const QString &line : cases) {
-        SCOPED_TRACE(line.toStdString());
-        const LaunchResult result = launcher.Launch((line).toStdString(), 1);
+    for (const std::string &line : cases) {
+        SCOPED_TRACE(line);
+        const LaunchResult result = launcher.Launch(line, 1);
         EXPECT_FALSE(result.started);
         EXPECT_FALSE(result.error.empty());
     }
     EXPECT_EQ(launcher.unreapedChildren(), 0u);
-    const LaunchResult garbage = launcher.Launch((u"garbage"_qs).toStdString(), 1);
+    const LaunchResult garbage = launcher.Launch("garbage", 1);
     EXPECT_TRUE(garbage.error.starts_with("Cannot start")) << garbage.error;
-}
-
-TEST_F(CommandLaunchTest, ExecutableFileTestOnRealFiles)
-{
-    const QString program = installProbe(u"bin/probe"_qs);
-    const QString plain = writeFile(u"plain"_qs, "x", false);
-    const QString link = m_dir.filePath(u"link"_qs);
-    ASSERT_TRUE(QFile::link(program, link));
-    EXPECT_TRUE(LinuxCommandLauncher::isExecutableRegularFile(program));
-    EXPECT_TRUE(LinuxCommandLauncher::isExecutableRegularFile(link));
-    EXPECT_FALSE(LinuxCommandLauncher::isExecutableRegularFile(plain));
-    EXPECT_FALSE(LinuxCommandLauncher::isExecutableRegularFile(m_bin));
-    EXPECT_FALSE(LinuxCommandLauncher::isExecutableRegularFile(m_dir.filePath(u"missing"_qs)));
-    EXPECT_FALSE(LinuxCommandLauncher::isExecutableRegularFile(program + QChar(u'\0') + u"x"_qs));
 }

@@ -136,7 +136,7 @@ TEST(MainWindowLoad, FailedQueriesGiveTheirDefinedTextsNotAnEmptyWindow)
 TEST(MainWindowLoad, TheOsNameOfTheHostIsShownWithItsVersion)
 {
     WindowHarness h;
-    h.system.name = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
+    h.system.name = "Debian GNU/Linux 12 (bookworm)";
     h.system.version = OsVersion{6, 1, 0};
     h.load();
     EXPECT_EQ(h.text("lblWinnam"),

@@ -6,6 +6,7 @@
 #include "drive_source_linux.h"
 #include "fake_message_box.h"
 #include "frm_hostlens.h"
+#include "platform_text_linux.h"
 #include "system_source_linux.h"
 #include "x_test_env.h"
 
@@ -29,8 +30,9 @@ struct RealHarness {
     LinuxCommandLauncher launcher;
     FakeMessageBox boxes; // a box here would block the test; record it instead
     Module1 modes{display, boxes};
-    frmHostlens window{
-        MainWindowServices{system, drives, modes, launcher, boxes, [] { return nullptr; }}};
+    LinuxPlatformText platformText;
+    frmHostlens window{MainWindowServices{system, drives, modes, launcher, boxes, platformText,
+                                          [] { return nullptr; }}};
 
     QString text(const char *name)
     {
@@ -121,8 +123,9 @@ TEST(MainWindowOnThisMachine, WithNoDisplayTheListsAreEmptyAndTheWindowStillLoad
     LinuxCommandLauncher launcher;
     FakeMessageBox boxes;
     Module1 modes{display, boxes};
-    frmHostlens window{
-        MainWindowServices{system, drives, modes, launcher, boxes, [] { return nullptr; }}};
+    LinuxPlatformText platformText;
+    frmHostlens window{MainWindowServices{system, drives, modes, launcher, boxes, platformText,
+                                          [] { return nullptr; }}};
     window.Form_Load();
     EXPECT_EQ(window.findChild<QComboBox *>(QStringLiteral("Combo1"))->count(), 0);
     EXPECT_EQ(boxes.shown.size(), 2u) << "the mode in force is not in an empty catalogue";

@@ -5,6 +5,7 @@
 #include "fake_drive_source.h"
 #include "fake_launcher.h"
 #include "fake_message_box.h"
+#include "fake_platform_text.h"
 #include "fake_system_source.h"
 #include "frm_hostlens.h"
 
@@ -23,6 +24,7 @@ struct WindowHarness {
     FakeDisplay display;
     FakeMessageBox boxes;
     FakeLauncher launcher;
+    FakePlatformText platformText;
     Module1 modes{display, boxes};
     QDateTime now{QDate(2026, 12, 22), QTime(13, 45, 10)};
     int aboutsMade = 0;
@@ -54,6 +56,7 @@ struct WindowHarness {
                                     modes,
                                     launcher,
                                     boxes,
+                                    platformText,
                                     [this] {
                                         ++aboutsMade;
                                         auto *w = new QWidget;

@@ -104,6 +104,14 @@ TEST_F(PosixIo, ReadFileTakesRegularFilesOnly)
     EXPECT_FALSE(proc->empty()) << "kernel files, which stat as empty, are read whole";
 }
 
+TEST_F(PosixIo, OpenRegularFileRefusesEverythingElse)
+{
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    EXPECT_TRUE(posixio::openRegularFile(write("a", "x")));
+    for (const std::string &other : {path("fifo"), m_dir, std::string("/dev/null"), path("none")})
+        EXPECT_FALSE(posixio::openRegularFile(other)) << other;
+}
+
 TEST_F(PosixIo, ReadAttributeDropsOneTrailingNewline)
 {
     const posixio::Fd dir = posixio::openFile(m_dir, O_RDONLY | O_DIRECTORY);
@@ -169,8 +177,13 @@ TEST_F(PosixIo, IsExecutableFileWantsARegularFileWithExecutePermission)
         {"tool", true}, {"text", false},     {"ownerOnly", true}, {"folder", false},
         {"link", true}, {"dangling", false}, {"missing", false},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
         EXPECT_EQ(posixio::isExecutableFile(path(c.name)), c.executable) << c.name;
+        EXPECT_EQ(posixio::isRegularFile(path(c.name)),
+                  c.executable || std::string(c.name) == "text")
+            << c.name;
+    }
+    EXPECT_FALSE(posixio::isRegularFile(""));
     EXPECT_FALSE(posixio::isExecutableFile(""));
     EXPECT_FALSE(posixio::isExecutableFile(path("tool") + std::string("\0x", 2)));
 
@@ -235,6 +248,26 @@ TEST_F(PosixIo, FindInPathTakesTheFirstExecutableFile)
     EXPECT_EQ(posixio::findInPath("", dirs), std::nullopt);
     EXPECT_EQ(posixio::findInPath("two/tool", {m_dir}), std::nullopt) << "a path is no name";
     EXPECT_EQ(posixio::findInPath("tool", {}), std::nullopt);
+
+    // Relative and empty directories are never searched, whatever the working directory holds.
+    const std::string cwd = fs::current_path().string();
+    fs::current_path(two);
+    EXPECT_EQ(posixio::findInPath("tool", {"", ".", "./", "two", "../two"}), std::nullopt);
+    fs::current_path(m_dir);
+    EXPECT_EQ(posixio::findInPath("tool", {"two", m_dir + "/two"}), m_dir + "/two/tool");
+    fs::current_path(cwd);
+}
+
+TEST(PosixIoSearchPath, FindInPathAsksItsOwnTestInSearchOrder)
+{
+    std::vector<std::string> asked;
+    const auto test = [&asked](const std::string &path) {
+        asked.push_back(path);
+        return path == "/b/x";
+    };
+    EXPECT_EQ(posixio::findInPath("x", {"/a/", "rel", "/b", "/c"}, test), "/b/x");
+    EXPECT_EQ(asked, (std::vector<std::string>{"/a/x", "/b/x"}));
+    EXPECT_EQ(posixio::findInPath("x", {"/b"}, {}), std::nullopt) << "no test, nothing found";
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "directories.h"
+#include "fake_platform_text.h"
 #include "fake_system_source.h"
 
 #include <gtest/gtest.h>
@@ -8,11 +9,13 @@
 namespace
 {
 
+const FakePlatformText Text;
+
 TEST(Directories, EachFunctionAsksItsOwnCall)
 {
     FakeSystemSource source;
-    EXPECT_EQ(WindowsDirectory(source), "C:\\WINDOWS");
-    EXPECT_EQ(SystemDirectory(source), "C:\\WINDOWS\\system32");
+    EXPECT_EQ(WindowsDirectory(source, Text), "C:\\WINDOWS");
+    EXPECT_EQ(SystemDirectory(source, Text), "C:\\WINDOWS\\system32");
     EXPECT_EQ(source.calls.windowsDirectory, 1);
     EXPECT_EQ(source.calls.systemDirectory, 1);
 }
@@ -24,12 +27,12 @@ TEST(Directories, PathMustFitTheBufferWithItsTerminatingZero)
     FakeSystemSource source;
     source.windowsDir = fits;
     source.systemDir = fits;
-    EXPECT_EQ(WindowsDirectory(source), QString::fromStdString(fits));
-    EXPECT_EQ(SystemDirectory(source), QString::fromStdString(fits));
+    EXPECT_EQ(WindowsDirectory(source, Text), fits);
+    EXPECT_EQ(SystemDirectory(source, Text), fits);
     source.windowsDir = tooLong;
     source.systemDir = tooLong + "/more";
-    EXPECT_EQ(WindowsDirectory(source), "");
-    EXPECT_EQ(SystemDirectory(source), "");
+    EXPECT_EQ(WindowsDirectory(source, Text), "");
+    EXPECT_EQ(SystemDirectory(source, Text), "");
 }
 
 TEST(Directories, FailedCallGivesTheEmptyText)
@@ -37,23 +40,23 @@ TEST(Directories, FailedCallGivesTheEmptyText)
     FakeSystemSource source;
     source.windowsDir.reset();
     source.systemDir.reset();
-    EXPECT_EQ(WindowsDirectory(source), "");
-    EXPECT_EQ(SystemDirectory(source), "");
+    EXPECT_EQ(WindowsDirectory(source, Text), "");
+    EXPECT_EQ(SystemDirectory(source, Text), "");
 }
 
-TEST(Directories, EightBitTextIsDecodedAndCountedInBytes)
+TEST(Directories, EightBitTextIsCountedInBytesThenDecoded)
 {
     FakeSystemSource source;
-    source.windowsDir = std::string("/srv/r\xC3\xA9pertoire");
-    EXPECT_EQ(WindowsDirectory(source), QString::fromUtf8("/srv/r\xC3\xA9pertoire"));
-    // 127 two-byte characters are 254 bytes: they fit; one more does not.
-    std::string wide;
-    for (int i = 0; i < 127; ++i)
-        wide += "\xC3\xA9";
-    source.systemDir = wide;
-    EXPECT_EQ(SystemDirectory(source).size(), 127);
-    source.systemDir = wide + "\xC3\xA9";
-    EXPECT_EQ(SystemDirectory(source), "");
+    source.windowsDir = std::string("C:\\R\xE9pertoire");
+    EXPECT_EQ(WindowsDirectory(source, Text), "C:\\R\xC3\xA9pertoire");
+    // 254 bytes fit, though their text takes 508 bytes of UTF-8; one byte more does not.
+    source.systemDir = std::string(254, '\xE9');
+    std::string decoded;
+    for (int i = 0; i < 254; ++i)
+        decoded += "\xC3\xA9";
+    EXPECT_EQ(SystemDirectory(source, Text), decoded);
+    source.systemDir = std::string(255, '\xE9');
+    EXPECT_EQ(SystemDirectory(source, Text), "");
 }
 
 } // namespace

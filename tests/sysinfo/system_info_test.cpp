@@ -1,3 +1,4 @@
+#include "fake_platform_text.h"
 #include "fake_system_source.h"
 #include "system_info.h"
 
@@ -7,6 +8,8 @@
 
 namespace
 {
+
+const FakePlatformText Text;
 
 TEST(WindowsNameFor, NameTableComparesMinorVersionsExactly)
 {
@@ -32,26 +35,25 @@ TEST(WindowsNameFor, NameTableComparesMinorVersionsExactly)
         {-1, 1, "Windows Unknown Version"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(WindowsNameFor(c.major, c.minor), QString::fromLatin1(c.name))
-            << c.major << "." << c.minor;
+        EXPECT_EQ(WindowsNameFor(c.major, c.minor), c.name) << c.major << "." << c.minor;
 }
 
 TEST(SystemInfo, WindowsVersionIsNamedFromTheTableAndWrittenWhole)
 {
     FakeSystemSource source;
     source.version = OsVersion{5, 1, 2600};
-    SystemInfo info(source);
+    SystemInfo info(source, Text);
     EXPECT_EQ(info.WinName(), "Windows XP ");
     EXPECT_EQ(info.WinVersion(), "5.1 (Build 2600)");
 
     // The build is the whole 32-bit field, high bits included, written as a signed number;
     // major and minor are narrowed to 16 bits.
     source.version = OsVersion{4, 10, 0x04000A00u};
-    EXPECT_EQ(SystemInfo(source).WinVersion(), "4.10 (Build 67111424)");
+    EXPECT_EQ(SystemInfo(source, Text).WinVersion(), "4.10 (Build 67111424)");
     source.version = OsVersion{4, 90, 0xC0000BB8u};
-    EXPECT_EQ(SystemInfo(source).WinVersion(), "4.90 (Build -1073738824)");
+    EXPECT_EQ(SystemInfo(source, Text).WinVersion(), "4.90 (Build -1073738824)");
     source.version = OsVersion{0x10005u, 0xFFFFu, 1};
-    SystemInfo wrapped(source);
+    SystemInfo wrapped(source, Text);
     EXPECT_EQ(wrapped.WinVersion(), "5.-1 (Build 1)");
     EXPECT_EQ(wrapped.WinName(), "Windows 2000 ");
 }
@@ -60,8 +62,8 @@ TEST(SystemInfo, HostsOwnNameWinsOverTheTable)
 {
     FakeSystemSource source;
     source.version = OsVersion{5, 10, 0}; // kernel 5.10, which the table would call Windows 2000
-    source.name = QStringLiteral("Debian GNU/Linux 11 (bullseye)");
-    SystemInfo info(source);
+    source.name = "Debian GNU/Linux 11 (bullseye)";
+    SystemInfo info(source, Text);
     EXPECT_EQ(info.WinName(), "Debian GNU/Linux 11 (bullseye) ");
     EXPECT_EQ(info.WinVersion(), "5.10 (Build 0)");
 }
@@ -72,7 +74,7 @@ TEST(SystemInfo, FailedQueriesGiveTheFailureTexts)
     source.version.reset();
     source.shell.reset();
     source.computer.reset();
-    SystemInfo info(source);
+    SystemInfo info(source, Text);
     EXPECT_EQ(info.WinName(), "Windows Unknown Version");
     EXPECT_EQ(info.WinVersion(), "0.0 (Build 0)");
     EXPECT_EQ(info.IEVersion(), "Internet Explorer 0.0.0");
@@ -85,9 +87,9 @@ TEST(SystemInfo, ShellVersionText)
 {
     FakeSystemSource source;
     source.shell = ShellVersion{6, 0, 2900};
-    EXPECT_EQ(SystemInfo(source).IEVersion(), "Internet Explorer 6.0.2900");
+    EXPECT_EQ(SystemInfo(source, Text).IEVersion(), "Internet Explorer 6.0.2900");
     source.shell = ShellVersion{5, 50, 0xFFFFFFFFu};
-    EXPECT_EQ(SystemInfo(source).IEVersion(), "Internet Explorer 5.50.-1");
+    EXPECT_EQ(SystemInfo(source, Text).IEVersion(), "Internet Explorer 5.50.-1");
 }
 
 TEST(SystemInfo, KilobytesRoundToNearestTiesToEven)
@@ -112,7 +114,7 @@ TEST(SystemInfo, KilobytesRoundToNearestTiesToEven)
     for (const Case &c : cases) {
         FakeSystemSource source;
         source.memory = {c.bytes, c.bytes, c.bytes, c.bytes};
-        SystemInfo info(source);
+        SystemInfo info(source, Text);
         EXPECT_EQ(info.MemoryTotal(), c.kb) << c.bytes;
         EXPECT_EQ(info.MemoryFree(), c.kb) << c.bytes;
         EXPECT_EQ(info.VirtualMemoryTotal(), c.kb) << c.bytes;
@@ -125,7 +127,7 @@ TEST(SystemInfo, EachFigureComesFromItsOwnField)
 {
     FakeSystemSource source;
     source.memory = {1024 * 1000, 1024 * 200, 1024 * 3000, 1024 * 40};
-    SystemInfo info(source);
+    SystemInfo info(source, Text);
     EXPECT_EQ(info.MemoryTotal(), 1000);
     EXPECT_EQ(info.MemoryFree(), 200);
     EXPECT_EQ(info.VirtualMemoryTotal(), 3000);
@@ -137,7 +139,7 @@ TEST(SystemInfo, ReadingPropertiesNeverAsksTheSystemAgain)
 {
     FakeSystemSource source;
     source.memory = {8u << 20, 4u << 20, 2u << 20, 1u << 20};
-    SystemInfo info(source);
+    SystemInfo info(source, Text);
     const FakeSystemSource::Calls afterConstruction = source.calls;
     EXPECT_EQ(afterConstruction.osVersion, 1);
     EXPECT_EQ(afterConstruction.memoryStatus, 1);
@@ -160,24 +162,31 @@ TEST(SystemInfo, ReadingPropertiesNeverAsksTheSystemAgain)
     // The live refresh and a new snapshot do see the change.
     EXPECT_EQ(ReadFreeMemory(source), (FreeMemory{0, 0}));
     EXPECT_EQ(source.calls.memoryStatus, 1); // the refresh asks for the free figures only
-    EXPECT_EQ(SystemInfo(source).WinName(), "Windows NT ");
+    EXPECT_EQ(SystemInfo(source, Text).WinName(), "Windows NT ");
 }
 
 TEST(SystemInfo, ComputerNameIsAskedAtEachCallUnderTheBufferRule)
 {
     FakeSystemSource source;
-    SystemInfo info(source);
+    SystemInfo info(source, Text);
     EXPECT_EQ(info.GetWinComputerName(), "HOSTLENS-PC");
     source.computer = std::string("BUILD-07");
     EXPECT_EQ(info.GetWinComputerName(), "BUILD-07");
     EXPECT_EQ(source.calls.computerName, 2);
 
     source.computer = std::string(254, 'n');
-    EXPECT_EQ(info.GetWinComputerName(), QString(254, u'n'));
+    EXPECT_EQ(info.GetWinComputerName(), std::string(254, 'n'));
     source.computer = std::string(255, 'n'); // no room left for the terminating zero
     EXPECT_EQ(info.GetWinComputerName(), "");
     source.computer = std::string();
     EXPECT_EQ(info.GetWinComputerName(), "");
+
+    // The rule counts the 8-bit bytes; the name is decoded after it.
+    source.computer = std::string(254, '\xe9');
+    std::string decoded;
+    for (int i = 0; i < 254; ++i)
+        decoded += "\xc3\xa9";
+    EXPECT_EQ(info.GetWinComputerName(), decoded);
 }
 
 } // namespace

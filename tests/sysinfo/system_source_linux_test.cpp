@@ -1,16 +1,15 @@
 #include "directories.h"
+#include "platform_text_linux.h"
 #include "proc_parsers.h"
 #include "system_info.h"
 #include "system_source_linux.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFileInfo>
-#include <QTemporaryDir>
-
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -27,7 +26,10 @@
 namespace
 {
 
+namespace fs = std::filesystem;
+
 constexpr uint64_t KiB = 1024;
+const LinuxPlatformText Text;
 
 std::string ReadAll(const std::string &path)
 {
@@ -61,7 +63,7 @@ LinuxSystemSource UnderFixture(const std::string &root)
 TEST(LinuxSystemSourceHost, NamesThisMachine)
 {
     LinuxSystemSource source;
-    SystemInfo info(source);
+    SystemInfo info(source, Text);
 
     // The name as a plain reading of the os-release file in use gives it.
     std::string osRelease = ReadAll("/etc/os-release");
@@ -76,28 +78,28 @@ TEST(LinuxSystemSourceHost, NamesThisMachine)
                 pretty = pretty.substr(1, pretty.size() - 2);
         }
     }
-    EXPECT_EQ(info.WinName(), QString::fromStdString(pretty + " "));
+    EXPECT_EQ(info.WinName(), pretty + " ");
 
     utsname u{};
     ASSERT_EQ(uname(&u), 0);
     unsigned major = 0, minor = 0, patch = 0;
     ASSERT_GE(std::sscanf(u.release, "%u.%u.%u", &major, &minor, &patch), 2) << u.release;
-    EXPECT_EQ(info.WinVersion(),
-              QStringLiteral("%1.%2 (Build %3)").arg(major).arg(minor).arg(patch))
+    EXPECT_EQ(info.WinVersion(), std::to_string(major) + "." + std::to_string(minor) + " (Build " +
+                                     std::to_string(patch) + ")")
         << u.release;
 
     EXPECT_EQ(info.IEVersion(), "Internet Explorer 0.0.0");
 
     char host[256] = {};
     ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
-    EXPECT_EQ(info.GetWinComputerName(), QString::fromLocal8Bit(host));
-    EXPECT_FALSE(info.GetWinComputerName().isEmpty());
+    EXPECT_EQ(info.GetWinComputerName(), Utf8WithReplacement(host));
+    EXPECT_FALSE(info.GetWinComputerName().empty());
 }
 
 TEST(LinuxSystemSourceHost, MemoryOfThisMachine)
 {
     LinuxSystemSource source;
-    SystemInfo info(source);
+    SystemInfo info(source, Text);
 
     struct sysinfo si = {};
     ASSERT_EQ(sysinfo(&si), 0);
@@ -204,18 +206,18 @@ TEST(LinuxSystemSourceHost, AddressSpaceLimitIsTheTotal)
 TEST(LinuxSystemSourceHost, DirectoriesOfThisMachine)
 {
     LinuxSystemSource source;
-    const QString windows = WindowsDirectory(source);
+    const std::string windows = WindowsDirectory(source, Text);
     EXPECT_EQ(windows, "/");
-    EXPECT_TRUE(QFileInfo(windows).isDir());
+    EXPECT_TRUE(fs::is_directory(windows));
 
     // The directory of the C library this test runs on, as the loader reports it.
     Dl_info where{};
     ASSERT_NE(dladdr(reinterpret_cast<void *>(&gnu_get_libc_version), &where), 0);
-    const QString libc = QFileInfo(QString::fromLocal8Bit(where.dli_fname)).canonicalFilePath();
-    const QString system = SystemDirectory(source);
-    EXPECT_EQ(system, QFileInfo(libc).absolutePath());
-    EXPECT_TRUE(QFileInfo(system).isDir());
-    EXPECT_FALSE(QDir(system).entryList({"libc.so*"}, QDir::Files).isEmpty());
+    const fs::path libc = fs::canonical(where.dli_fname);
+    const std::string system = SystemDirectory(source, Text);
+    EXPECT_EQ(system, libc.parent_path().string());
+    EXPECT_TRUE(fs::is_directory(system));
+    EXPECT_TRUE(fs::is_regular_file(fs::path(system) / libc.filename()));
 }
 
 TEST(LinuxSystemSourceFixtures, CurrentDebian)
@@ -261,7 +263,7 @@ TEST(LinuxSystemSourceFixtures, DamagedFilesHaveDefinedResults)
     LinuxSystemSource nothing = UnderFixture("no-such-root");
     EXPECT_EQ(nothing.osName(), "Linux");
     EXPECT_EQ(nothing.availableMemory(), AvailableMemory{});
-    SystemInfo info(nothing);
+    SystemInfo info(nothing, Text);
     EXPECT_EQ(info.WinName(), "Linux ");
     EXPECT_EQ(info.MemoryFree(), 0);
     EXPECT_GT(info.MemoryTotal(), 0); // sysinfo(2) still answers
@@ -269,10 +271,9 @@ TEST(LinuxSystemSourceFixtures, DamagedFilesHaveDefinedResults)
 
 TEST(LinuxSystemSourceFixtures, FilesRewrittenBetweenReadingsAreReadAnew)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const std::string root = dir.path().toStdString();
-    ASSERT_TRUE(QDir().mkpath(dir.filePath("proc/self")));
+    std::string root = (fs::temp_directory_path() / "hostlens-sysinfo-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(root.data()), nullptr);
+    fs::create_directories(root + "/proc/self");
     const auto write = [&](const char *meminfo, const char *statm) {
         std::ofstream(root + "/proc/meminfo", std::ios::trunc) << meminfo;
         std::ofstream(root + "/proc/self/statm", std::ios::trunc) << statm;
@@ -293,6 +294,18 @@ TEST(LinuxSystemSourceFixtures, FilesRewrittenBetweenReadingsAreReadAnew)
     // Emptied: no figure to read.
     write("", "");
     EXPECT_EQ(source.availableMemory(), AvailableMemory{});
+    fs::remove_all(root);
+}
+
+TEST(LinuxSystemSourceFixtures, ANameThatIsNotUtf8IsShownWithReplacementCharacters)
+{
+    std::string root = (fs::temp_directory_path() / "hostlens-sysinfo-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(root.data()), nullptr);
+    fs::create_directories(root + "/etc");
+    std::ofstream(root + "/etc/os-release") << "PRETTY_NAME=\"Caf\xe9 OS \xc3\xa9\"\n";
+    LinuxSystemSource source(LinuxSystemPaths::UnderRoot(root));
+    EXPECT_EQ(source.osName(), "Caf\xef\xbf\xbd OS \xc3\xa9");
+    fs::remove_all(root);
 }
 
 TEST(LinuxSystemSourceFixtures, SpecialFilesAreNotRead)
