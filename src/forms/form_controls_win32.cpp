@@ -1,0 +1,117 @@
+#include "form_controls_win32.h"
+
+#include "form_window_win32.h"
+
+#include <commctrl.h>
+
+#include <string>
+
+namespace
+{
+
+std::wstring WindowText(HWND hwnd)
+{
+    const int n = GetWindowTextLengthW(hwnd);
+    std::wstring text(static_cast<size_t>(n > 0 ? n : 0) + 1, L'\0');
+    const int got = GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<size_t>(got > 0 ? got : 0));
+    return text;
+}
+
+} // namespace
+
+Win32Text::Win32Text(HWND control) : m_control(control) {}
+
+Win32Text::~Win32Text()
+{
+    if (m_tip && IsWindow(m_tip))
+        DestroyWindow(m_tip);
+}
+
+std::string Win32Text::text() const
+{
+    return IsWindow(m_control) ? win32::Narrow(WindowText(m_control)) : std::string();
+}
+
+void Win32Text::setText(const std::string &text)
+{
+    if (IsWindow(m_control))
+        SetWindowTextW(m_control, win32::Widen(text).c_str());
+}
+
+void Win32Text::setToolTip(const std::string &text)
+{
+    if (!IsWindow(m_control))
+        return;
+    HWND parent = GetParent(m_control);
+    if (!m_tip) {
+        if (text.empty())
+            return;
+        m_tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, parent,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
+        if (!m_tip)
+            return;
+        TTTOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V1_SIZE;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = parent;
+        tool.uId = reinterpret_cast<UINT_PTR>(m_control);
+        tool.lpszText = const_cast<wchar_t *>(L"");
+        SendMessageW(m_tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    std::wstring wide = win32::Widen(text);
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V1_SIZE;
+    tool.hwnd = parent;
+    tool.uId = reinterpret_cast<UINT_PTR>(m_control);
+    tool.lpszText = wide.data();
+    SendMessageW(m_tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(m_tip, TTM_ACTIVATE, !text.empty(), 0);
+}
+
+Win32Combo::Win32Combo(HWND combo) : m_combo(combo) {}
+
+void Win32Combo::Clear()
+{
+    if (!IsWindow(m_combo))
+        return;
+    SendMessageW(m_combo, CB_RESETCONTENT, 0, 0);
+    SetWindowTextW(m_combo, L"");
+}
+
+void Win32Combo::AddItem(const std::string &text)
+{
+    if (IsWindow(m_combo))
+        SendMessageW(m_combo, CB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(win32::Widen(text).c_str()));
+}
+
+void Win32Combo::SetListIndex(int32_t index)
+{
+    if (!IsWindow(m_combo))
+        return;
+    const LRESULT count = SendMessageW(m_combo, CB_GETCOUNT, 0, 0);
+    // -1 removes the selection and empties the field; so does an index the list does not hold.
+    const WPARAM item = index >= 0 && index < count ? static_cast<WPARAM>(index)
+                                                     : static_cast<WPARAM>(-1);
+    SendMessageW(m_combo, CB_SETCURSEL, item, 0);
+}
+
+int32_t Win32Combo::listIndex() const
+{
+    if (!IsWindow(m_combo))
+        return -1;
+    const LRESULT selected = SendMessageW(m_combo, CB_GETCURSEL, 0, 0);
+    if (selected == CB_ERR)
+        return -1;
+    // The list keeps its selection while the user edits the field; an edited field selects
+    // nothing.
+    const LRESULT length = SendMessageW(m_combo, CB_GETLBTEXTLEN, selected, 0);
+    if (length == CB_ERR)
+        return -1;
+    std::wstring item(static_cast<size_t>(length) + 1, L'\0');
+    SendMessageW(m_combo, CB_GETLBTEXT, selected, reinterpret_cast<LPARAM>(item.data()));
+    item.resize(static_cast<size_t>(length));
+    return WindowText(m_combo) == item ? static_cast<int32_t>(selected) : -1;
+}

@@ -1,0 +1,584 @@
+#include "form_window_win32.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace win32
+{
+namespace
+{
+
+constexpr const wchar_t *ClassName = L"HostlensForm";
+constexpr int ControlIdBase = 100; // above IDOK and IDCANCEL, which only Enter and Escape send
+constexpr int MenuIdBase = 1000;
+// The drop-down part of a combo box: a few entries visible before it scrolls.
+constexpr int ComboListRows = 12;
+
+bool IsValueField(const layout::Control &row)
+{
+    return row.kind == layout::Kind::Label && row.look == layout::Look::ValueField;
+}
+
+DWORD AlignStyle(layout::Align align)
+{
+    switch (align) {
+    case layout::Align::Right:
+        return SS_RIGHT;
+    case layout::Align::Centre:
+        return SS_CENTER;
+    case layout::Align::Left:
+        break;
+    }
+    return SS_LEFT;
+}
+
+DWORD EditAlignStyle(layout::Align align)
+{
+    switch (align) {
+    case layout::Align::Right:
+        return ES_RIGHT;
+    case layout::Align::Centre:
+        return ES_CENTER;
+    case layout::Align::Left:
+        break;
+    }
+    return ES_LEFT;
+}
+
+bool IsDefault(layout::Role role)
+{
+    return role == layout::Role::Default || role == layout::Role::DefaultAndCancel;
+}
+
+bool IsCancel(layout::Role role)
+{
+    return role == layout::Role::Cancel || role == layout::Role::DefaultAndCancel;
+}
+
+HFONT MakeFont(const wchar_t *family, int pixels)
+{
+    LOGFONTW font{};
+    font.lfHeight = -pixels;
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = DEFAULT_CHARSET;
+    font.lfQuality = DEFAULT_QUALITY;
+    font.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    lstrcpynW(font.lfFaceName, family, LF_FACESIZE);
+    return CreateFontIndirectW(&font);
+}
+
+// True when every design text of `form` fits its control in the font selected into `dc`.
+bool TextsFit(HDC dc, const layout::Form &form, double scale)
+{
+    for (const layout::Control &row : form.controls) {
+        if (row.text[0] == '\0' || row.kind == layout::Kind::Line)
+            continue;
+        const layout::Rect px = layout::PixelRect(row.twips, scale, scale);
+        // Room that a button's frame, a group box's title indent and a border take.
+        int room = px.width;
+        UINT format = DT_CALCRECT | DT_NOPREFIX | DT_WORDBREAK;
+        switch (row.kind) {
+        case layout::Kind::Button:
+            room -= 8;
+            format = DT_CALCRECT | DT_SINGLELINE;
+            break;
+        case layout::Kind::Frame:
+            room -= 16;
+            format = DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX;
+            break;
+        case layout::Kind::TextBox:
+            room -= 6;
+            break;
+        default:
+            if (row.look == layout::Look::ValueField)
+                room -= 2;
+            break;
+        }
+        const std::wstring text = Widen(row.text);
+        RECT r{0, 0, room, 0};
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
+        if (r.right > room || (row.kind != layout::Kind::Frame && r.bottom > px.height))
+            return false;
+    }
+    return true;
+}
+
+// The window's font: the largest of the sizes and families below in which every design text
+// fits its control. The designs were laid out for MS Sans Serif at 8 point (11 pixels at 96
+// dpi), which is where the search starts; a wider stand-in for it steps down.
+HFONT DesignFont(const layout::Form &form, double scale)
+{
+    HDC dc = GetDC(nullptr);
+    for (const int size96 : {11, 10, 9}) { // pixels at 96 dpi
+        for (const wchar_t *family : {L"MS Sans Serif", L"Tahoma"}) {
+            const int pixels = static_cast<int>(size96 * scale + 0.5);
+            HFONT font = MakeFont(family, pixels);
+            HGDIOBJ old = SelectObject(dc, font);
+            const bool fits = TextsFit(dc, form, scale);
+            SelectObject(dc, old);
+            if (fits) {
+                ReleaseDC(nullptr, dc);
+                return font;
+            }
+            DeleteObject(font);
+        }
+    }
+    ReleaseDC(nullptr, dc);
+    return MakeFont(L"MS Sans Serif", static_cast<int>(9 * scale + 0.5));
+}
+
+void RegisterFormClass(WNDPROC procedure)
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = procedure;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = ClassName;
+    registered = RegisterClassExW(&wc) != 0;
+}
+
+// The text a menu item shows: its caption and, after a tab, its shortcut.
+std::wstring MenuText(const layout::MenuItem &item)
+{
+    std::wstring text = Widen(item.caption);
+    if (item.shortcut.key != 0) {
+        text += L'\t';
+        if (item.shortcut.ctrl)
+            text += L"Ctrl+";
+        text += static_cast<wchar_t>(item.shortcut.key);
+    }
+    return text;
+}
+
+} // namespace
+
+std::wstring Widen(std::string_view utf8)
+{
+    if (utf8.empty())
+        return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                      nullptr, 0);
+    std::wstring out(static_cast<size_t>(std::max(n, 0)), L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+    return out;
+}
+
+std::string Narrow(std::wstring_view utf16)
+{
+    if (utf16.empty())
+        return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()),
+                                      nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), out.data(),
+                            n, nullptr, nullptr);
+    return out;
+}
+
+double ScreenScale()
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi / 96.0 : 1.0;
+}
+
+FormWindow::FormWindow(const layout::Form &design, HWND owner, HICON icon)
+    : m_design(design), m_scale(ScreenScale()), m_font(DesignFont(design, m_scale))
+{
+    RegisterFormClass(&FormWindow::WindowProc);
+    const bool sizable = design.border == layout::Border::Sizable;
+    const DWORD style = sizable ? WS_OVERLAPPEDWINDOW : (WS_CAPTION | WS_SYSMENU);
+    const DWORD exStyle = sizable ? WS_EX_APPWINDOW : WS_EX_DLGMODALFRAME;
+    buildMenu();
+
+    RECT frame{0, 0, layout::Pixels(design.clientWidthTwips, m_scale),
+               layout::Pixels(design.clientHeightTwips, m_scale)};
+    const LONG clientWidth = frame.right;
+    const LONG clientHeight = frame.bottom;
+    AdjustWindowRectEx(&frame, style, m_menu != nullptr, exStyle);
+    // WM_NCCREATE stores this object in the window and sets m_hwnd.
+    CreateWindowExW(exStyle, ClassName, Widen(design.caption).c_str(), style, CW_USEDEFAULT,
+                    CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, owner,
+                    m_menu, GetModuleHandleW(nullptr), this);
+    if (!m_hwnd)
+        return;
+    if (icon) {
+        SendMessageA(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+        SendMessageA(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    }
+    // A menu bar that wraps, or a frame wider than the rule above, would steal client area: the
+    // client area is what the design fixes, so the frame grows by what is missing.
+    RECT client{};
+    GetClientRect(m_hwnd, &client);
+    if (client.right != clientWidth || client.bottom != clientHeight) {
+        RECT window{};
+        GetWindowRect(m_hwnd, &window);
+        SetWindowPos(m_hwnd, nullptr, 0, 0,
+                     window.right - window.left + clientWidth - client.right,
+                     window.bottom - window.top + clientHeight - client.bottom,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    buildControls();
+}
+
+FormWindow::~FormWindow()
+{
+    if (m_hwnd) {
+        SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, 0);
+        DestroyWindow(m_hwnd);
+    }
+    if (m_accelerators)
+        DestroyAcceleratorTable(m_accelerators);
+    if (m_font)
+        DeleteObject(m_font);
+}
+
+void FormWindow::buildMenu()
+{
+    if (m_design.menu.empty())
+        return;
+    m_menu = CreateMenu();
+    std::vector<ACCEL> keys;
+    for (const layout::MenuItem &item : m_design.menu) {
+        if (item.parent != nullptr)
+            continue;
+        if (item.dropDown) {
+            HMENU dropDown = CreatePopupMenu();
+            for (const layout::MenuItem &sub : m_design.menu) {
+                if (sub.parent == nullptr || std::strcmp(sub.parent, item.name) != 0)
+                    continue;
+                const int id = MenuIdBase + static_cast<int>(m_menuItems.size());
+                m_menuItems.push_back(&sub);
+                AppendMenuW(dropDown, MF_STRING, id, MenuText(sub).c_str());
+                if (sub.shortcut.key != 0)
+                    keys.push_back({static_cast<BYTE>(FVIRTKEY | (sub.shortcut.ctrl ? FCONTROL : 0)),
+                                    static_cast<WORD>(sub.shortcut.key), static_cast<WORD>(id)});
+            }
+            AppendMenuW(m_menu, MF_POPUP, reinterpret_cast<UINT_PTR>(dropDown),
+                        Widen(item.caption).c_str());
+        } else {
+            const int id = MenuIdBase + static_cast<int>(m_menuItems.size());
+            m_menuItems.push_back(&item);
+            AppendMenuW(m_menu, MF_STRING, id, MenuText(item).c_str());
+        }
+    }
+    if (!keys.empty())
+        m_accelerators = CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
+}
+
+RECT FormWindow::clientRect(const layout::Control &row) const
+{
+    layout::Rect twips = row.twips;
+    if (row.parent != nullptr) {
+        if (const layout::Control *frame = layout::FindControl(m_design, row.parent)) {
+            twips.left += frame->twips.left;
+            twips.top += frame->twips.top;
+        }
+    }
+    const layout::Rect px = layout::PixelRect(twips, m_scale, m_scale);
+    return {px.left, px.top, px.left + px.width, px.top + px.height};
+}
+
+void FormWindow::buildControls()
+{
+    // Creation order is the dialog manager's tab order: the rows in the order of their tab
+    // indices, then the ones outside the tab order as the design lists them.
+    std::vector<const layout::Control *> rows;
+    for (const layout::Control &row : m_design.controls)
+        if (row.kind != layout::Kind::Line)
+            rows.push_back(&row);
+    std::stable_sort(rows.begin(), rows.end(), [](const auto *a, const auto *b) {
+        const bool aIn = a->tabIndex >= 0, bIn = b->tabIndex >= 0;
+        if (aIn != bIn)
+            return aIn;
+        return aIn && a->tabIndex < b->tabIndex;
+    });
+
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    for (const layout::Control *row : rows) {
+        const RECT r = clientRect(*row);
+        int height = r.bottom - r.top;
+        const wchar_t *cls = L"STATIC";
+        DWORD style = WS_CHILD | WS_VISIBLE;
+        DWORD exStyle = 0;
+        switch (row->kind) {
+        case layout::Kind::Label:
+            style |= AlignStyle(row->align) | SS_NOPREFIX;
+            if (IsValueField(*row))
+                // One line of text, centred top to bottom; SS_NOTIFY lets a tooltip see the mouse.
+                style |= WS_BORDER | SS_CENTERIMAGE | SS_NOTIFY;
+            break;
+        case layout::Kind::TextBox:
+            cls = L"EDIT";
+            style |= EditAlignStyle(row->align) | ES_AUTOHSCROLL | WS_TABSTOP;
+            exStyle = WS_EX_CLIENTEDGE;
+            if (row->readOnly)
+                style |= ES_READONLY;
+            break;
+        case layout::Kind::ComboBox:
+            cls = L"COMBOBOX";
+            style |= CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP;
+            height = height * (ComboListRows + 1); // the window's height includes its list
+            break;
+        case layout::Kind::Button:
+            cls = L"BUTTON";
+            style |= (IsDefault(row->role) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP;
+            break;
+        case layout::Kind::Frame:
+            cls = L"BUTTON";
+            style |= BS_GROUPBOX;
+            break;
+        case layout::Kind::Line:
+            continue;
+        }
+        if (!row->enabled)
+            style |= WS_DISABLED;
+        const int id = ControlIdBase + static_cast<int>(row - m_design.controls.data());
+        HWND hwnd = CreateWindowExW(exStyle, cls, Widen(row->text).c_str(), style, r.left, r.top,
+                                    r.right - r.left, height, m_hwnd,
+                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
+                                    nullptr);
+        if (!hwnd)
+            continue;
+        if (m_font)
+            SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
+        if (row->kind == layout::Kind::ComboBox) {
+            // The selection field keeps the design's height; the rest is the drop-down list.
+            // How the field's height follows the item height it is given (and what the item
+            // height then reads back) differs between systems, so it is corrected until it fits.
+            const LONG wanted = r.bottom - r.top;
+            LRESULT item = SendMessageW(hwnd, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+            for (int attempt = 0; attempt < 4 && item > 0; ++attempt) {
+                RECT field{};
+                GetWindowRect(hwnd, &field);
+                const LONG error = (field.bottom - field.top) - wanted;
+                if (error == 0 || item - error <= 0)
+                    break;
+                item -= error;
+                SendMessageW(hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), item);
+            }
+            COMBOBOXINFO info{};
+            info.cbSize = sizeof info;
+            if (row->readOnly && GetComboBoxInfo(hwnd, &info) && info.hwndItem)
+                SendMessageW(info.hwndItem, EM_SETREADONLY, TRUE, 0);
+        }
+        m_controls.push_back({row, hwnd, id});
+    }
+}
+
+HWND FormWindow::control(const char *name, int index) const
+{
+    for (const Built &b : m_controls)
+        if (b.row->index == index && std::strcmp(b.row->name, name) == 0)
+            return b.hwnd;
+    return nullptr;
+}
+
+const layout::Control *FormWindow::rowOf(HWND control) const
+{
+    for (const Built &b : m_controls)
+        if (b.hwnd == control)
+            return b.row;
+    return nullptr;
+}
+
+const layout::Control *FormWindow::roleButton(layout::Role role) const
+{
+    for (const Built &b : m_controls) {
+        if (b.row->kind != layout::Kind::Button)
+            continue;
+        if ((role == layout::Role::Default && IsDefault(b.row->role)) ||
+            (role == layout::Role::Cancel && IsCancel(b.row->role)))
+            return b.row;
+    }
+    return nullptr;
+}
+
+HWND FormWindow::firstTabStop() const
+{
+    for (const Built &b : m_controls) // built in tab order
+        if (b.row->tabIndex >= 0 && IsWindowEnabled(b.hwnd) &&
+            (GetWindowLongW(b.hwnd, GWL_STYLE) & WS_TABSTOP))
+            return b.hwnd;
+    return nullptr;
+}
+
+void FormWindow::showCentred()
+{
+    if (!m_hwnd)
+        return;
+    RECT work{};
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0))
+        work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    RECT window{};
+    GetWindowRect(m_hwnd, &window);
+    const LONG w = window.right - window.left, h = window.bottom - window.top;
+    SetWindowPos(m_hwnd, nullptr, work.left + (work.right - work.left - w) / 2,
+                 work.top + (work.bottom - work.top - h) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(m_hwnd, SW_SHOW);
+    bringForward();
+    if (HWND first = firstTabStop())
+        SetFocus(first);
+}
+
+void FormWindow::bringForward()
+{
+    if (!m_hwnd)
+        return;
+    if (IsIconic(m_hwnd))
+        ShowWindow(m_hwnd, SW_RESTORE);
+    SetForegroundWindow(m_hwnd);
+    SetActiveWindow(m_hwnd);
+}
+
+void FormWindow::close()
+{
+    if (m_hwnd)
+        DestroyWindow(m_hwnd);
+}
+
+bool FormWindow::owns(const MSG &message) const
+{
+    return m_hwnd && (message.hwnd == m_hwnd || IsChild(m_hwnd, message.hwnd));
+}
+
+bool FormWindow::translate(MSG &message)
+{
+    if (!owns(message))
+        return false;
+    // The loop reads messages with the A calls, so that WM_CHAR carries ANSI codes.
+    if (m_accelerators && TranslateAcceleratorA(m_hwnd, m_accelerators, &message))
+        return true;
+    return IsDialogMessageA(m_hwnd, &message) != FALSE;
+}
+
+void FormWindow::command(int id, HWND from)
+{
+    if (id >= MenuIdBase && id < MenuIdBase + static_cast<int>(m_menuItems.size())) {
+        onMenu(*m_menuItems[static_cast<size_t>(id - MenuIdBase)]);
+        return;
+    }
+    const layout::Control *row = nullptr;
+    if (id == IDOK) {
+        // Enter: the focused push button if there is one, else the default button.
+        const layout::Control *focused = rowOf(GetFocus());
+        row = focused && focused->kind == layout::Kind::Button ? focused
+                                                                : roleButton(layout::Role::Default);
+    } else if (id == IDCANCEL) {
+        row = roleButton(layout::Role::Cancel);
+    } else {
+        row = rowOf(from);
+    }
+    if (row && row->kind == layout::Kind::Button)
+        onClick(*row);
+}
+
+void FormWindow::paintLines(HDC dc)
+{
+    for (const layout::Control &row : m_design.controls) {
+        if (row.kind != layout::Kind::Line)
+            continue;
+        const layout::Rgb rgb = row.colour.value_or(layout::Rgb{});
+        HBRUSH brush = CreateSolidBrush(RGB(rgb.red, rgb.green, rgb.blue));
+        const RECT r = clientRect(row);
+        const int thickness = std::max(1, static_cast<int>(row.penPx * m_scale + 0.5));
+        const RECT band{r.left, r.top, r.right, r.top + thickness};
+        FillRect(dc, &band, brush);
+        DeleteObject(brush);
+    }
+}
+
+LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(m_hwnd, message, wParam, lParam);
+}
+
+LRESULT FormWindow::dispatch(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        // Clicks, menu commands (0) and shortcut keys (1); other notifications are not ours.
+        if (HIWORD(wParam) == BN_CLICKED || (HIWORD(wParam) == 1 && lParam == 0))
+            command(LOWORD(wParam), reinterpret_cast<HWND>(lParam));
+        return 0;
+    case WM_CTLCOLORSTATIC: {
+        const layout::Control *row = rowOf(reinterpret_cast<HWND>(lParam));
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        if (row && IsValueField(*row)) {
+            SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+            SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+        }
+        if (row && row->kind == layout::Kind::Label && row->colour) {
+            SetTextColor(dc, RGB(row->colour->red, row->colour->green, row->colour->blue));
+            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        }
+        break;
+    }
+    case DM_GETDEFID:
+        for (const Built &b : m_controls)
+            if (b.row->kind == layout::Kind::Button && IsDefault(b.row->role))
+                return MAKELRESULT(b.id, DC_HASDEFID);
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(m_hwnd, &ps);
+        paintLines(dc);
+        EndPaint(m_hwnd, &ps);
+        return 0;
+    }
+    case WM_TIMER:
+        onTimer(wParam);
+        return 0;
+    case WM_ACTIVATE:
+        // A plain window does not keep its focused control while another window is active.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(m_hwnd, focus))
+                m_lastFocus = focus;
+        } else if (m_lastFocus && IsWindow(m_lastFocus) && IsWindowEnabled(m_lastFocus)) {
+            SetFocus(m_lastFocus);
+            return 0;
+        }
+        break;
+    case WM_CLOSE:
+        close();
+        return 0;
+    default:
+        break;
+    }
+    return handle(message, wParam, lParam);
+}
+
+LRESULT CALLBACK FormWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto *created = reinterpret_cast<const CREATESTRUCTW *>(lParam);
+        auto *self = static_cast<FormWindow *>(created->lpCreateParams);
+        self->m_hwnd = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto *self = reinterpret_cast<FormWindow *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!self)
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        self->m_hwnd = nullptr;
+        self->m_controls.clear();
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    return self->dispatch(message, wParam, lParam);
+}
+
+} // namespace win32

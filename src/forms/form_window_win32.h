@@ -1,0 +1,97 @@
+#pragma once
+
+#include "form_layout.h"
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A top-level Win32 window built from a form's design: plain system controls (static, edit,
+// combo box and button classes), all children of the window itself so their notifications come
+// here, each placed by the one twips-to-pixel rule at the screen's dpi. A window of this kind
+// routes its events to the virtual handlers below and does nothing else.
+namespace win32
+{
+
+// UTF-8 to UTF-16 and back, for the controls' wide texts.
+std::wstring Widen(std::string_view utf8);
+std::string Narrow(std::wstring_view utf16);
+
+// The screen's dots per inch over 96: the factor every design figure is scaled by.
+double ScreenScale();
+
+class FormWindow
+{
+public:
+    FormWindow(const FormWindow &) = delete;
+    FormWindow &operator=(const FormWindow &) = delete;
+    virtual ~FormWindow();
+
+    HWND hwnd() const { return m_hwnd; }
+    const layout::Form &design() const { return m_design; }
+
+    // The control the design names, or nullptr (lines are drawn, so they have none).
+    HWND control(const char *name, int index = -1) const;
+
+    // Shows the window centred on the work area, the focus on its first control in tab order
+    // that can take it, and brings it to the front.
+    void showCentred();
+    // Brings a window already shown to the front.
+    void bringForward();
+    // Destroys the window and its controls (the form's unload).
+    void close();
+
+    // Key preview: true when `message` was posted to this window or one of its controls.
+    bool owns(const MSG &message) const;
+    // The menu's shortcut keys, then the keyboard handling of a dialog (Tab, Enter, Escape), for
+    // this window's messages; true when the message was used up.
+    bool translate(MSG &message);
+
+protected:
+    // Creates the window and its controls, hidden; `owner` may be nullptr.
+    FormWindow(const layout::Form &design, HWND owner, HICON icon);
+
+    // A push button was clicked (also by Enter or Escape through its default or cancel role).
+    virtual void onClick(const layout::Control &) {}
+    // A command of the menu bar or its drop-downs was chosen.
+    virtual void onMenu(const layout::MenuItem &) {}
+    // A timer set on this window fell due.
+    virtual void onTimer(UINT_PTR) {}
+    // Anything else the window is sent.
+    virtual LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // The row a control was built from, or nullptr.
+    const layout::Control *rowOf(HWND control) const;
+    // The pixel rectangle of a row in the client area (a group box's children offset by it).
+    RECT clientRect(const layout::Control &row) const;
+
+private:
+    struct Built {
+        const layout::Control *row;
+        HWND hwnd;
+        int id;
+    };
+
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+    void buildControls();
+    void buildMenu();
+    void command(int id, HWND from);
+    void paintLines(HDC dc);
+    const layout::Control *roleButton(layout::Role role) const;
+    HWND firstTabStop() const;
+
+    const layout::Form &m_design;
+    HWND m_hwnd = nullptr;
+    double m_scale = 1.0;
+    HFONT m_font = nullptr;
+    HMENU m_menu = nullptr;
+    HACCEL m_accelerators = nullptr;
+    HWND m_lastFocus = nullptr;
+    std::vector<Built> m_controls;
+    std::vector<const layout::MenuItem *> m_menuItems; // by command id - MenuIdBase
+};
+
+} // namespace win32

@@ -1,0 +1,235 @@
+// The Win32 main window as Wine builds it: control classes and styles, places in pixels, the
+// value fields' colours, tab order and first focus, the menu bar. The expected figures are the
+// window's design worked out by hand at 96 dpi (15 twips to the pixel), not read from its table.
+#include "frm_hostlens_win32.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::string ClassOf(HWND hwnd)
+{
+    char name[64] = {};
+    GetClassNameA(hwnd, name, sizeof name);
+    return name;
+}
+
+RECT PlaceOf(HWND control)
+{
+    RECT r{};
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT *>(&r), 2);
+    return r;
+}
+
+LONG StyleOf(HWND hwnd)
+{
+    return GetWindowLongA(hwnd, GWL_STYLE);
+}
+
+std::string MenuText(HMENU menu, int position)
+{
+    char text[64] = {};
+    GetMenuStringA(menu, position, text, sizeof text, MF_BYPOSITION);
+    return text;
+}
+
+class MainWindowWin32 : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (win32::ScreenScale() != 1.0)
+            GTEST_SKIP() << "the expected pixels are those of 96 dpi";
+        window = std::make_unique<frmHostlensWin32>(nullptr, [this] { ++aboutShown; });
+        ASSERT_NE(window->hwnd(), nullptr);
+    }
+
+    HWND at(const char *name) { return window->control(name); }
+
+    std::unique_ptr<frmHostlensWin32> window;
+    int aboutShown = 0;
+};
+
+TEST_F(MainWindowWin32, ClientAreaCaptionAndFrameAreTheDesigns)
+{
+    RECT client{};
+    GetClientRect(window->hwnd(), &client);
+    EXPECT_EQ(client.right, 604);
+    EXPECT_EQ(client.bottom, 463);
+    char caption[32] = {};
+    GetWindowTextA(window->hwnd(), caption, sizeof caption);
+    EXPECT_STREQ(caption, "Hostlens");
+    const LONG style = StyleOf(window->hwnd());
+    EXPECT_TRUE(style & WS_THICKFRAME) << "sizable";
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_TRUE(style & WS_MAXIMIZEBOX);
+    EXPECT_TRUE(style & WS_SYSMENU);
+}
+
+TEST_F(MainWindowWin32, EachKindOfControlIsItsPlainWin32ControlInItsPlace)
+{
+    struct Case {
+        const char *name;
+        const char *cls;
+        RECT place; // client pixels; a group box's children offset by the group box
+    };
+    const std::vector<Case> cases{
+        {"lblWinnam", "Static", {120, 8, 361, 25}},
+        {"Label5", "Static", {8, 8, 105, 25}},
+        {"lblTime", "Static", {528, 8, 601, 25}},
+        {"Frame1", "Button", {0, 240, 225, 401}},
+        {"txtDrvlt", "Edit", {72, 264, 97, 283}},
+        {"lblTot", "Static", {72, 368, 205, 387}},
+        {"Frame2", "Button", {232, 240, 561, 361}},
+        {"cmdChange", "Button", {336, 296, 417, 313}},
+        {"cmdWindowsUpdate", "Button", {0, 432, 113, 457}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND hwnd = at(c.name);
+        ASSERT_NE(hwnd, nullptr);
+        EXPECT_EQ(ClassOf(hwnd), c.cls);
+        const RECT r = PlaceOf(hwnd);
+        EXPECT_EQ(r.left, c.place.left);
+        EXPECT_EQ(r.top, c.place.top);
+        EXPECT_EQ(r.right, c.place.right);
+        EXPECT_EQ(r.bottom, c.place.bottom);
+    }
+    // A combo box is as high as its selection field; its list drops below.
+    for (const char *name : {"Combo1", "cmbStartres"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ClassOf(at(name)), "ComboBox");
+        EXPECT_EQ(StyleOf(at(name)) & 3, CBS_DROPDOWN);
+        const RECT r = PlaceOf(at(name));
+        EXPECT_EQ(r.left, 232 + 104);
+        EXPECT_EQ(r.right - r.left, 209);
+        EXPECT_EQ(r.bottom - r.top, 21);
+    }
+    EXPECT_EQ(PlaceOf(at("Combo1")).top, 264);
+    EXPECT_EQ(PlaceOf(at("cmbStartres")).top, 320);
+}
+
+TEST_F(MainWindowWin32, ValueFieldsAreBorderedInTheWindowColoursAndCaptionsAreNot)
+{
+    HDC dc = GetDC(window->hwnd());
+    auto brushFor = [&](const char *name) {
+        return reinterpret_cast<HBRUSH>(SendMessageA(window->hwnd(), WM_CTLCOLORSTATIC,
+                                                     reinterpret_cast<WPARAM>(dc),
+                                                     reinterpret_cast<LPARAM>(at(name))));
+    };
+    for (const char *name : {"lblWinnam", "lblTotmem", "lblDate", "lblSN"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(StyleOf(at(name)) & WS_BORDER);
+        EXPECT_EQ(brushFor(name), GetSysColorBrush(COLOR_WINDOW));
+        EXPECT_EQ(GetTextColor(dc), GetSysColor(COLOR_WINDOWTEXT));
+    }
+    for (const char *name : {"Label5", "Label12"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(StyleOf(at(name)) & WS_BORDER);
+        EXPECT_NE(brushFor(name), GetSysColorBrush(COLOR_WINDOW));
+    }
+    ReleaseDC(window->hwnd(), dc);
+
+    EXPECT_EQ(StyleOf(at("lblWinnam")) & SS_TYPEMASK, SS_LEFT);
+    EXPECT_EQ(StyleOf(at("lblTotmem")) & SS_TYPEMASK, SS_RIGHT);
+    EXPECT_EQ(StyleOf(at("lblDate")) & SS_TYPEMASK, SS_CENTER);
+    char text[16] = {};
+    GetWindowTextA(at("lblDate"), text, sizeof text);
+    EXPECT_STREQ(text, "Date");
+}
+
+TEST_F(MainWindowWin32, DriveLetterBoxIsDisabledAndCentredStartListReadOnlyAndDisabled)
+{
+    EXPECT_FALSE(IsWindowEnabled(at("txtDrvlt")));
+    EXPECT_TRUE(StyleOf(at("txtDrvlt")) & ES_CENTER);
+    EXPECT_EQ(window->txtDrvlt.text(), "C");
+    EXPECT_TRUE(IsWindowEnabled(at("Combo1")));
+    EXPECT_FALSE(IsWindowEnabled(at("cmbStartres")));
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetComboBoxInfo(at("cmbStartres"), &info));
+    EXPECT_TRUE(StyleOf(info.hwndItem) & ES_READONLY);
+    ASSERT_TRUE(GetComboBoxInfo(at("Combo1"), &info));
+    EXPECT_FALSE(StyleOf(info.hwndItem) & ES_READONLY);
+}
+
+TEST_F(MainWindowWin32, TabOrderStartsOnWindowsUpdateAndSkipsTheDisabledControls)
+{
+    window->showCentred();
+    EXPECT_EQ(GetFocus(), at("cmdWindowsUpdate"));
+    std::vector<HWND> order{GetFocus()};
+    for (HWND next = GetNextDlgTabItem(window->hwnd(), order.back(), FALSE);
+         next && next != order.front() && order.size() < 10;
+         next = GetNextDlgTabItem(window->hwnd(), order.back(), FALSE))
+        order.push_back(next);
+    EXPECT_EQ(order, (std::vector<HWND>{at("cmdWindowsUpdate"), at("cmdChange"), at("Combo1"),
+                                        at("cmdUndo")}));
+    // No default button: no push button has the default style.
+    for (const char *name : {"cmdWindowsUpdate", "cmdChange", "cmdUndo"})
+        EXPECT_EQ(StyleOf(at(name)) & BS_TYPEMASK, BS_PUSHBUTTON) << name;
+}
+
+TEST_F(MainWindowWin32, MenuBarHasFileWithExitAndCtrlQAndAboutAsACommandOnTheBar)
+{
+    HMENU bar = GetMenu(window->hwnd());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(GetMenuItemCount(bar), 2);
+    EXPECT_EQ(MenuText(bar, 0), "File");
+    HMENU file = GetSubMenu(bar, 0);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(GetMenuItemCount(file), 1);
+    EXPECT_EQ(MenuText(file, 0), "Exit\tCtrl+Q");
+    EXPECT_EQ(MenuText(bar, 1), "About");
+    EXPECT_EQ(GetSubMenu(bar, 1), nullptr);
+
+    // Choosing About on the bar shows the About dialog; Exit closes the window.
+    SendMessageA(window->hwnd(), WM_COMMAND, MAKEWPARAM(GetMenuItemID(bar, 1), 0), 0);
+    EXPECT_EQ(aboutShown, 1);
+    SendMessageA(window->hwnd(), WM_COMMAND, MAKEWPARAM(GetMenuItemID(file, 0), 0), 0);
+    EXPECT_EQ(window->hwnd(), nullptr);
+}
+
+TEST_F(MainWindowWin32, ControlsStayPutWhenTheWindowIsResizedOrMaximized)
+{
+    const RECT before = PlaceOf(at("lblTot"));
+    SetWindowPos(window->hwnd(), nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
+    ShowWindow(window->hwnd(), SW_MAXIMIZE);
+    const RECT after = PlaceOf(at("lblTot"));
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_EQ(after.bottom, before.bottom);
+}
+
+TEST(ControlHandlesWin32, TextsRoundTripAsUtf8AndAnEditedComboSelectsNothing)
+{
+    frmHostlensWin32 window(nullptr, {});
+    window.lblWinnam.setText("Größe / Ünïcode");
+    EXPECT_EQ(window.lblWinnam.text(), "Größe / Ünïcode");
+
+    Win32Combo &combo = window.Combo1;
+    combo.AddItem("640 x 480");
+    combo.AddItem("800 x 600");
+    EXPECT_EQ(combo.listIndex(), -1) << "a filled list starts unselected";
+    combo.SetListIndex(1);
+    EXPECT_EQ(combo.listIndex(), 1);
+    SetWindowTextA(window.control("Combo1"), "800 x 60");
+    EXPECT_EQ(combo.listIndex(), -1) << "the field was edited away from the item";
+    combo.SetListIndex(0);
+    EXPECT_EQ(combo.listIndex(), 0);
+    combo.SetListIndex(2);
+    EXPECT_EQ(combo.listIndex(), -1) << "an index the list does not hold selects nothing";
+    combo.SetListIndex(1);
+    combo.Clear();
+    EXPECT_EQ(combo.listIndex(), -1);
+    EXPECT_EQ(GetWindowTextLengthA(window.control("Combo1")), 0);
+}
+
+} // namespace
