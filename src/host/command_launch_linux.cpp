@@ -10,8 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <mutex>
+#include <set>
 #include <system_error>
+#include <thread>
 
 namespace
 {
@@ -34,22 +36,62 @@ struct SpawnSetup {
     SpawnSetup &operator=(const SpawnSetup &) = delete;
 };
 
+// Collects one child, waiting for it to end when `block`; true once it is gone. ECHILD: someone
+// else collected it already, so nothing is left to wait for.
+bool collect(pid_t pid, bool block)
+{
+    for (;;) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, block ? 0 : WNOHANG);
+        if (r < 0 && errno == EINTR)
+            continue;
+        return r == pid || (r < 0 && errno == ECHILD);
+    }
+}
+
 } // namespace
 
+// The children not collected yet. Those with a waiting thread leave the set as they end; the few
+// whose thread could not be started are collected without waiting at each launch.
+struct LinuxCommandLauncher::Children {
+    mutable std::mutex mutex;
+    std::set<pid_t> running;
+    std::set<pid_t> unwatched;
+
+    void collectUnwatched()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        for (auto it = unwatched.begin(); it != unwatched.end();) {
+            if (collect(*it, false)) {
+                running.erase(*it);
+                it = unwatched.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+};
+
 LinuxCommandLauncher::LinuxCommandLauncher(std::optional<std::vector<std::string>> searchPath)
-    : m_searchPath(std::move(searchPath))
+    : m_searchPath(std::move(searchPath)), m_children(std::make_shared<Children>())
 {
 }
 
 LinuxCommandLauncher::~LinuxCommandLauncher()
 {
-    reapExitedChildren();
+    m_children->collectUnwatched();
+}
+
+std::size_t LinuxCommandLauncher::unreapedChildren() const
+{
+    const std::lock_guard<std::mutex> lock(m_children->mutex);
+    return m_children->running.size();
 }
 
 LaunchResult LinuxCommandLauncher::Launch(const std::string &commandLine, int windowStyle)
 {
     (void)windowStyle; // see the note at the top of the header
-    reapExitedChildren();
+    m_children->collectUnwatched();
 
     const ProgramLookup lookup{
         m_searchPath ? *m_searchPath : posixio::environmentSearchPath(),
@@ -94,18 +136,25 @@ LaunchResult LinuxCommandLauncher::Launch(const std::string &commandLine, int wi
     if (rc != 0)
         return {false, "Cannot start \"" + plan.executablePath +
                            "\": " + std::generic_category().message(rc) + "."};
-    m_children.push_back(pid);
+    watch(pid);
     return {true, {}};
 }
 
-void LinuxCommandLauncher::reapExitedChildren()
+void LinuxCommandLauncher::watch(pid_t pid)
 {
-    const auto collected = [](pid_t pid) {
-        int status = 0;
-        const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        // ECHILD: someone else collected it already; nothing is left to wait for.
-        return r == pid || (r < 0 && errno == ECHILD);
-    };
-    m_children.erase(std::remove_if(m_children.begin(), m_children.end(), collected),
-                     m_children.end());
+    {
+        const std::lock_guard<std::mutex> lock(m_children->mutex);
+        m_children->running.insert(pid);
+    }
+    try {
+        std::thread([children = m_children, pid] {
+            collect(pid, true);
+            const std::lock_guard<std::mutex> lock(children->mutex);
+            children->running.erase(pid);
+        }).detach();
+    } catch (const std::system_error &) {
+        // No thread to spare: collected without waiting at the next launch instead.
+        const std::lock_guard<std::mutex> lock(m_children->mutex);
+        m_children->unwatched.insert(pid);
+    }
 }

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,8 +19,11 @@
 // are closed), no other descriptor of ours, default signal handling, an empty signal mask, and a
 // session of its own, so it outlives us like any program started from a desktop. Linux has no
 // launch-time window state a program must honour, so the window style is accepted and has no
-// effect. Ended children are collected without waiting, on each launch and at destruction; one
-// still running then is left to the system once we exit.
+// effect.
+//
+// Each child is collected the moment it ends by a small thread of its own blocked in waitpid on
+// that one process id, so no ended child lingers as a zombie and no SIGCHLD handler of ours
+// competes with anyone else's. A child still running when we exit is left to the system.
 class LinuxCommandLauncher : public CommandLauncher
 {
 public:
@@ -32,12 +36,14 @@ public:
 
     LaunchResult Launch(const std::string &commandLine, int windowStyle) override;
 
-    // Collects every child of ours that has ended, without waiting for the others.
-    void reapExitedChildren();
     // Children started and not collected yet.
-    std::size_t unreapedChildren() const { return m_children.size(); }
+    std::size_t unreapedChildren() const;
 
 private:
+    struct Children;
+    // Registers a started child and starts the thread that collects it.
+    void watch(pid_t pid);
+
     std::optional<std::vector<std::string>> m_searchPath;
-    std::vector<pid_t> m_children;
+    std::shared_ptr<Children> m_children; // shared with the waiting threads, which may outlive us
 };

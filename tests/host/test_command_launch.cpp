@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -64,6 +65,14 @@ template <typename Condition> bool eventually(Condition condition)
     return condition();
 }
 
+// True when `pid` has ended and is still waiting for its parent to collect it.
+bool isZombieChild(pid_t pid)
+{
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
+}
+
 class CommandLaunchTest : public ::testing::Test
 {
 protected:
@@ -102,13 +111,10 @@ protected:
         return path;
     }
 
-    // Waits for every child to end and be collected.
-    static bool waitForChildren(LinuxCommandLauncher &launcher)
+    // Waits until every child has ended and been collected, without asking the launcher to.
+    static bool waitForChildren(const LinuxCommandLauncher &launcher)
     {
-        return eventually([&] {
-            launcher.reapExitedChildren();
-            return launcher.unreapedChildren() == 0;
-        });
+        return eventually([&] { return launcher.unreapedChildren() == 0; });
     }
 
     std::optional<ProbeRecord> readProbe() const
@@ -289,6 +295,37 @@ TEST_F(CommandLaunchTest, RelativePathEntriesNeverRunAPlantedProgram)
     }
     EXPECT_EQ(fromEnvironment.unreapedChildren() + given.unreapedChildren(), 0u);
     EXPECT_FALSE(fs::exists(m_out)) << "a planted program ran";
+}
+
+TEST_F(CommandLaunchTest, AnEndedChildIsCollectedWithoutAnotherLaunch)
+{
+    installProbe("bin/probe");
+    LinuxCommandLauncher launcher(Strings{m_bin});
+    ASSERT_TRUE(launcher.Launch("probe", 1).started);
+    ASSERT_TRUE(eventually([&] { return readProbe().has_value(); }));
+    const pid_t pid = readProbe()->pid;
+    ASSERT_GT(pid, 0);
+    // Nothing more is asked of the launcher: the child must not stay behind as a zombie.
+    EXPECT_TRUE(eventually([&] { return !isZombieChild(pid); }));
+    EXPECT_TRUE(waitForChildren(launcher));
+    siginfo_t info{};
+    EXPECT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG), -1)
+        << "collected already";
+}
+
+TEST_F(CommandLaunchTest, AChildOutlivingTheLauncherIsStillCollected)
+{
+    writeFile("bin/slow", "#!/bin/sh\nsleep 0.3\necho $$ > \"$HOSTLENS_PROBE_OUT\"\n", true);
+    {
+        LinuxCommandLauncher launcher(Strings{m_bin});
+        ASSERT_TRUE(launcher.Launch("slow", 1).started);
+        EXPECT_EQ(launcher.unreapedChildren(), 1u);
+    }
+    std::optional<std::string> text;
+    ASSERT_TRUE(eventually([&] { return (text = readWhole(m_out)) && text->ends_with('\n'); }));
+    const pid_t pid = static_cast<pid_t>(std::atoi(text->c_str()));
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(eventually([&] { return !isZombieChild(pid); }));
 }
 
 TEST_F(CommandLaunchTest, FailuresAreReportedNotRaised)
