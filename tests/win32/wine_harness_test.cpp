@@ -8,14 +8,16 @@
 #include <optional>
 #include <string>
 
-namespace {
+namespace
+{
 
 std::optional<std::string> readText(const char *key, const char *name)
 {
     char data[1024];
     DWORD size = sizeof data;
     DWORD type = 0;
-    if (RegGetValueA(HKEY_CURRENT_USER, key, name, RRF_RT_REG_SZ, &type, data, &size) != ERROR_SUCCESS)
+    if (RegGetValueA(HKEY_CURRENT_USER, key, name, RRF_RT_REG_SZ, &type, data, &size) !=
+        ERROR_SUCCESS)
         return std::nullopt;
     return std::string(data);
 }
@@ -24,7 +26,8 @@ std::optional<DWORD> readNumber(const char *key, const char *name)
 {
     DWORD data = 0;
     DWORD size = sizeof data;
-    if (RegGetValueA(HKEY_CURRENT_USER, key, name, RRF_RT_REG_DWORD, nullptr, &data, &size) != ERROR_SUCCESS)
+    if (RegGetValueA(HKEY_CURRENT_USER, key, name, RRF_RT_REG_DWORD, nullptr, &data, &size) !=
+        ERROR_SUCCESS)
         return std::nullopt;
     return data;
 }
@@ -66,7 +69,8 @@ TEST(WineHarness, ACrashingProgramEndsInsteadOfWaitingOnACrashDialog)
     startup.cb = sizeof startup;
     // Its backtrace would only clutter this test's output.
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE nul = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    HANDLE nul =
+        CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(nul, INVALID_HANDLE_VALUE);
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = nul;

@@ -1,0 +1,147 @@
+// Regional formats from the Win32 national-language calls under Wine: English and German numbers,
+// dates and times, parsing back, the user's own changes to the settings, and texts that arrive in
+// a locale's own code page.
+#include "regional_format_win32.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+constexpr unsigned long kEnglish = 0x0409; // English (United States)
+constexpr unsigned long kGerman = 0x0407;  // German (Germany)
+constexpr unsigned long kGreek = 0x0408;
+
+TEST(Win32RegionalFormat, NumbersInEnglishAndGerman)
+{
+    struct {
+        unsigned long locale;
+        double value;
+        int decimals;
+        const char *text;
+    } const cases[] = {
+        {kEnglish, 1.0, 2, "1.00"},
+        {kEnglish, 1023.999, 0, "1,024"},
+        {kEnglish, 0.0, 0, "0"},
+        {kEnglish, 0.5, 2, "0.50"},
+        {kEnglish, 10240.0, 2, "10,240.00"},
+        {kEnglish, 4194304.0, 2, "4,194,304.00"},
+        {kEnglish, -2048.5, 1, "-2,048.5"},
+        {kEnglish, 1e20, 2, "100,000,000,000,000,000,000.00"},
+        {kGerman, 10240.0, 2, "10.240,00"},
+        {kGerman, 1024.0, 0, "1.024"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Win32RegionalFormat(c.locale).formatNumber(c.value, c.decimals), c.text)
+            << c.locale << ' ' << c.value;
+}
+
+TEST(Win32RegionalFormat, ParsesPlainDigitsInAnyLocaleAndRefusesOtherText)
+{
+    for (unsigned long locale : {kEnglish, kGerman}) {
+        const Win32RegionalFormat format(locale);
+        EXPECT_EQ(format.parseNumber("24680656"), 24680656.0);
+        EXPECT_EQ(format.parseNumber("-500"), -500.0);
+        EXPECT_EQ(format.parseNumber(""), std::nullopt);
+        EXPECT_EQ(format.parseNumber("Unknow"), std::nullopt);
+        EXPECT_EQ(format.parseNumber("12 KB"), std::nullopt);
+    }
+    EXPECT_EQ(Win32RegionalFormat(kGerman).parseNumber("1.024,5"), 1024.5);
+    EXPECT_EQ(Win32RegionalFormat(kEnglish).parseNumber("1,024.5"), 1024.5);
+    // What formatNumber writes reads back.
+    const Win32RegionalFormat german(kGerman);
+    EXPECT_EQ(german.parseNumber(german.formatNumber(4194304.25, 2)), 4194304.25);
+}
+
+TEST(Win32RegionalFormat, ShortDateAndTimeWithSeconds)
+{
+    const LocalDateTime moment{2026, 12, 22, 13, 45, 10};
+    // Windows writes the English short date with four-digit years (M/d/yyyy).
+    const Win32RegionalFormat english(kEnglish);
+    EXPECT_EQ(english.shortDate(moment), "12/22/2026");
+    EXPECT_EQ(english.timeWithSeconds(moment), "1:45:10 PM");
+    const Win32RegionalFormat german(kGerman);
+    EXPECT_EQ(german.shortDate(moment), "22.12.2026");
+    EXPECT_EQ(german.timeWithSeconds(moment), "13:45:10");
+}
+
+TEST(Win32RegionalFormat, AMomentNoCalendarHoldsGivesEmptyTexts)
+{
+    const Win32RegionalFormat english(kEnglish);
+    for (const LocalDateTime &bad :
+         {LocalDateTime{2026, 13, 1, 0, 0, 0}, LocalDateTime{2026, 2, 30, 0, 0, 0},
+          LocalDateTime{-5, 1, 1, 0, 0, 0}})
+        EXPECT_EQ(english.shortDate(bad), "") << bad.year << '-' << bad.month << '-' << bad.day;
+    for (const LocalDateTime &bad :
+         {LocalDateTime{2026, 1, 1, 24, 0, 0}, LocalDateTime{2026, 1, 1, 12, 60, 0},
+          LocalDateTime{2026, 1, 1, 12, 0, -1}})
+        EXPECT_EQ(english.timeWithSeconds(bad), "")
+            << bad.hour << ':' << bad.minute << ':' << bad.second;
+}
+
+TEST(Win32RegionalFormat, TextsOfALocaleArriveInItsOwnCodePage)
+{
+    // Greek writes its afternoon mark in Greek letters, code page 1253; the exact mark is the
+    // locale data's (Wine has "μ.μ.", Windows versions differ), so only its letters are checked.
+    const std::string shown =
+        Win32RegionalFormat(kGreek).timeWithSeconds({2026, 12, 22, 13, 45, 10});
+    EXPECT_NE(shown.find("1:45:10"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\xCE\xBC"), std::string::npos) << shown; // μ
+}
+
+// The user's own changes to the regional settings, made the way the control panel makes them,
+// and put back afterwards. (The tests of this program hold a lock, so no other test of it sees
+// them.)
+class UserSettings : public ::testing::Test
+{
+protected:
+    void set(LCTYPE type, const char *value)
+    {
+        char old[128];
+        ASSERT_GT(GetLocaleInfoA(LOCALE_USER_DEFAULT, type, old, sizeof old), 0);
+        m_saved.push_back({type, old});
+        ASSERT_TRUE(SetLocaleInfoA(LOCALE_USER_DEFAULT, type, value));
+    }
+    void TearDown() override
+    {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it)
+            SetLocaleInfoA(LOCALE_USER_DEFAULT, it->first, it->second.c_str());
+    }
+
+private:
+    std::vector<std::pair<LCTYPE, std::string>> m_saved;
+};
+
+TEST_F(UserSettings, TheDefaultFollowsTheUsersOwnSettings)
+{
+    set(LOCALE_SDECIMAL, ",");
+    set(LOCALE_STHOUSAND, "'");
+    set(LOCALE_SGROUPING, "3;2;0");
+    // The currency's separators too, as the control panel's format choice sets them: the
+    // number parser reads those as well.
+    set(LOCALE_SMONDECIMALSEP, ",");
+    set(LOCALE_SMONTHOUSANDSEP, "'");
+    set(LOCALE_SSHORTDATE, "yyyy-MM-dd");
+    set(LOCALE_STIMEFORMAT, "HH' h 'mm' m 'ss");
+    const Win32RegionalFormat user;
+    EXPECT_EQ(user.formatNumber(12345678.5, 2), "1'23'45'678,50");
+    EXPECT_EQ(user.parseNumber("1'024,5"), 1024.5);
+    const LocalDateTime moment{2026, 12, 22, 7, 5, 9};
+    EXPECT_EQ(user.shortDate(moment), "2026-12-22");
+    EXPECT_EQ(user.timeWithSeconds(moment), "07 h 05 m 09");
+}
+
+TEST(Win32RegionalFormat, TheClockReadsAPlausibleLocalMoment)
+{
+    const LocalDateTime now = currentLocalDateTime();
+    EXPECT_GE(now.year, 2024);
+    EXPECT_EQ(Win32RegionalFormat(kEnglish).shortDate(now).empty(), false);
+}
+
+} // namespace
