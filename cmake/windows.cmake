@@ -10,9 +10,12 @@ set(HOSTLENS_BUILD_BENCH OFF)
 # The rooms built here: each one's logic links no Qt. A room joins when its logic does.
 # The folder's CMakeLists.txt keeps its Qt and Linux parts after an if(WIN32) block that adds the
 # Win32 ones and returns.
-set(HOSTLENS_WINDOWS_ROOMS forms host mainwindow)
+set(HOSTLENS_WINDOWS_ROOMS forms host sysinfo disk about mainwindow)
 
 add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN)
+
+# Test programs are listed when ctest runs them, under Wine, not at build time.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
 # GoogleTest has no package for this toolchain: it is built from Debian's sources with the rest.
 set(HOSTLENS_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to cross-build")
