@@ -1,0 +1,21 @@
+#include "message_box_win32.h"
+
+#include "hostlens_settings.h"
+#include "text_win32.h"
+
+#include <windows.h>
+
+int Win32MessageBox::MsgBox(const std::string &text, int style)
+{
+    const bool known = style == MsgBoxStyle::OkOnly || style == MsgBoxStyle::Critical ||
+                       style == MsgBoxStyle::Information ||
+                       style == MsgBoxStyle::YesNoCancelQuestion;
+    const UINT flags = static_cast<UINT>(known ? style : MsgBoxStyle::OkOnly) | MB_TASKMODAL;
+    const std::string caption = win32text::codePageFromUtf8(hostlens::AppTitle);
+    const int answer =
+        MessageBoxA(nullptr, win32text::codePageFromUtf8(text).c_str(), caption.c_str(), flags);
+    if (style != MsgBoxStyle::YesNoCancelQuestion)
+        return MsgBoxResult::Ok; // a box with one button has one answer (Wine says Cancel to
+                                 // Escape)
+    return answer == 0 ? MsgBoxResult::Cancel : answer; // 0: no box could be shown
+}

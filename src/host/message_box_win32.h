@@ -1,0 +1,15 @@
+#pragma once
+
+#include "message_box.h"
+
+// Message boxes as MessageBoxA: captioned with the program's title, modal to the whole program
+// (every window of its thread is disabled while the box is up). Styles 0, 16, 64 and 35 are the
+// Win32 flags themselves; any other style shows a plain OK box, so that no caller can ask the
+// system for a box of another kind (system-modal, service, help button). In the question box
+// Yes is the default button, and Escape and the close box answer Cancel; the OK boxes answer
+// OK however they are closed.
+class Win32MessageBox : public MessageBoxPort
+{
+public:
+    int MsgBox(const std::string &text, int style) override;
+};
