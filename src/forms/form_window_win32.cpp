@@ -470,10 +470,7 @@ void FormWindow::command(int id, HWND from)
     }
     const layout::Control *row = nullptr;
     if (id == IDOK) {
-        // Enter: the focused push button if there is one, else the default button.
-        const layout::Control *focused = rowOf(GetFocus());
-        row = focused && focused->kind == layout::Kind::Button ? focused
-                                                                : roleButton(layout::Role::Default);
+        row = roleButton(layout::Role::Default);
     } else if (id == IDCANCEL) {
         row = roleButton(layout::Role::Cancel);
     } else {
@@ -526,11 +523,19 @@ LRESULT FormWindow::dispatch(UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     }
-    case DM_GETDEFID:
+    case DM_GETDEFID: {
+        // What Enter presses: the focused push button, else the default button, else nothing
+        // (the dialog manager then sends IDOK, which no button of ours answers to unless it is
+        // the default one).
+        HWND focus = GetFocus();
+        for (const Built &b : m_controls)
+            if (b.hwnd == focus && b.row->kind == layout::Kind::Button)
+                return MAKELRESULT(b.id, DC_HASDEFID);
         for (const Built &b : m_controls)
             if (b.row->kind == layout::Kind::Button && IsDefault(b.row->role))
                 return MAKELRESULT(b.id, DC_HASDEFID);
         return 0;
+    }
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(m_hwnd, &ps);
