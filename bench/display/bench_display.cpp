@@ -36,7 +36,7 @@ class CountingList : public ListControl
 {
 public:
     void Clear() override { items = 0; }
-    void AddItem(const QString &) override { ++items; }
+    void AddItem(const std::string &) override { ++items; }
     void SetListIndex(int32_t index) override { selected = index; }
     int items = 0;
     int32_t selected = -1;
@@ -46,8 +46,8 @@ void BM_ListDisplayModes(benchmark::State &state)
 {
     XrandrDisplayDriver driver(g_display);
     QuietBoxes boxes;
-    Module1 module(driver, boxes);
-    std::vector<QString> texts;
+    DisplayModeCatalogue module(driver, boxes);
+    std::vector<std::string> texts;
     for (auto _ : state) {
         module.ListDisplayModes(texts);
         benchmark::DoNotOptimize(texts.data());
@@ -60,7 +60,7 @@ void BM_FillModeList(benchmark::State &state)
 {
     XrandrDisplayDriver driver(g_display);
     QuietBoxes boxes;
-    Module1 module(driver, boxes);
+    DisplayModeCatalogue module(driver, boxes);
     CountingList list;
     for (auto _ : state)
         module.FillModeList(list);
@@ -74,7 +74,7 @@ void BM_FillModeListNewConnection(benchmark::State &state)
     CountingList list;
     for (auto _ : state) {
         XrandrDisplayDriver driver(g_display);
-        Module1 module(driver, boxes);
+        DisplayModeCatalogue module(driver, boxes);
         module.FillModeList(list);
     }
     state.counters["modes"] = list.items;

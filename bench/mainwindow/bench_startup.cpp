@@ -85,7 +85,7 @@ int startOnce(int argc, char **argv, Kind kind, bool phases = false)
         phase("  display");
         LinuxCommandLauncher launcher;
         QtMessageBox messages;
-        Module1 modes{display, messages};
+        DisplayModeCatalogue modes{display, messages};
         LinuxRegistry registry;
         LinuxFileProbe files;
         LinuxPlatformText platformText;

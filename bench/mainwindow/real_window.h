@@ -26,7 +26,7 @@ struct RealWindow {
     XrandrDisplayDriver display;
     LinuxCommandLauncher launcher;
     QtMessageBox messages;
-    Module1 modes{display, messages};
+    DisplayModeCatalogue modes{display, messages};
     LinuxRegistry registry;
     LinuxFileProbe files;
     LinuxPlatformText platformText;

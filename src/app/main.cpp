@@ -30,7 +30,7 @@ int main(int argc, char *argv[])
     XrandrDisplayDriver display;
     LinuxCommandLauncher launcher;
     QtMessageBox messages;
-    Module1 modes(display, messages);
+    DisplayModeCatalogue modes(display, messages);
     LinuxRegistry registry;
     LinuxFileProbe files;
     LinuxPlatformText platformText;

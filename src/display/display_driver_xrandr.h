@@ -4,8 +4,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
-struct XrandrConnection;
+namespace xrandr
+{
+class Session;
+}
 
 // The display port on an X server through XRandR. The rules are documented at the top of
 // display_driver_xrandr.cpp. X11 headers stay out of this header: their macros (None, Bool,
@@ -32,5 +36,10 @@ public:
     int32_t restoreConfiguration(const DisplayConfiguration &configuration) override;
 
 private:
-    std::unique_ptr<XrandrConnection> m_connection;
+    void readDevice();
+
+    std::unique_ptr<xrandr::Session> m_session;
+    // The device's modes as the last mode-0 enumeration read them.
+    std::vector<ModeRecord> m_reading;
+    bool m_haveReading = false;
 };

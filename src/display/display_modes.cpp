@@ -3,6 +3,8 @@
 #include "list_control.h"
 #include "message_box.h"
 
+#include <string>
+
 namespace
 {
 
@@ -10,59 +12,68 @@ namespace
 // modes" from running the counting pass forever.
 constexpr int32_t MaxModes = 1 << 16;
 
-QString colourText(int32_t bitsPerPel)
+const char *colourText(int32_t bitsPerPel)
 {
     if (bitsPerPel == 4)
-        return QStringLiteral("16 colors");
+        return "16 colors";
     if (bitsPerPel == 8)
-        return QStringLiteral("256 colors");
+        return "256 colors";
     if (bitsPerPel <= 24)
-        return QStringLiteral("24bit color");
-    return QStringLiteral("32bit color");
+        return "24bit color";
+    return "32bit color";
 }
 
-QString refreshText(int32_t frequency)
+std::string describe(const ModeRecord &mode)
 {
-    if (frequency <= 1)
-        return QStringLiteral(", (Hardware default)");
-    return QStringLiteral(", ") + QString::number(frequency) + QStringLiteral(" Hz");
-}
-
-QString describe(const ModeRecord &mode)
-{
-    return QString::number(mode.dmPelsWidth) + QStringLiteral(" x ") +
-           QString::number(mode.dmPelsHeight) + QStringLiteral(", ") +
-           colourText(mode.dmBitsPerPel) + refreshText(mode.dmDisplayFrequency);
+    std::string text = std::to_string(mode.dmPelsWidth);
+    text += " x ";
+    text += std::to_string(mode.dmPelsHeight);
+    text += ", ";
+    text += colourText(mode.dmBitsPerPel);
+    if (mode.dmDisplayFrequency <= 1) {
+        text += ", (Hardware default)";
+    } else {
+        text += ", ";
+        text += std::to_string(mode.dmDisplayFrequency);
+        text += " Hz";
+    }
+    return text;
 }
 
 } // namespace
 
-Module1::Module1(DisplayPort &display, MessageBoxPort &messages)
+DisplayModeCatalogue::DisplayModeCatalogue(DisplayPort &display, MessageBoxPort &messages)
     : m_display(display), m_messages(messages)
 {
 }
 
-void Module1::ListDisplayModes(std::vector<QString> &descriptions)
+void DisplayModeCatalogue::ListDisplayModes(std::vector<std::string> &descriptions)
 {
-    // Counting pass: the scratch record's contents are thrown away.
+    // Counting pass: one scratch record, its size set again before each call, its contents
+    // thrown away.
     int32_t count = 0;
     ModeRecord scratch;
-    while (count < MaxModes && m_display.enumerateMode(count, scratch))
+    while (count < MaxModes) {
+        scratch.dmSize = ModeRecordSize;
+        if (!m_display.enumerateMode(count, scratch))
+            break;
         ++count;
+    }
 
     DisplayModes.assign(static_cast<size_t>(count), ModeRecord{});
-    descriptions.assign(static_cast<size_t>(count), QString());
+    descriptions.assign(static_cast<size_t>(count), std::string());
 
-    // Filling pass: a call that fails leaves its record as it was (all zero) and it is described
-    // like any other.
+    // Filling pass: a call that fails leaves its record as it was (zero but for its size) and it
+    // is described like any other.
     for (int32_t i = 0; i < count; ++i) {
         ModeRecord &record = DisplayModes[static_cast<size_t>(i)];
+        record.dmSize = ModeRecordSize;
         m_display.enumerateMode(i, record);
         descriptions[static_cast<size_t>(i)] = describe(record);
     }
 }
 
-int32_t Module1::FindCurrentMode()
+int32_t DisplayModeCatalogue::FindCurrentMode()
 {
     const CurrentDisplayMode now = m_display.currentMode();
     for (size_t i = 0; i < DisplayModes.size(); ++i) {
@@ -74,12 +85,12 @@ int32_t Module1::FindCurrentMode()
     return -1;
 }
 
-bool Module1::isModeIndex(int32_t index) const
+bool DisplayModeCatalogue::isModeIndex(int32_t index) const
 {
     return index >= 0 && static_cast<size_t>(index) < DisplayModes.size();
 }
 
-bool Module1::SetDisplayMode(int32_t index)
+bool DisplayModeCatalogue::SetDisplayMode(int32_t index)
 {
     // -1 (no list selection) or any other stray index names no record: a quiet failure.
     if (!isModeIndex(index))
@@ -88,7 +99,7 @@ bool Module1::SetDisplayMode(int32_t index)
            DisplayChangeResult::Successful;
 }
 
-void Module1::ApplyDisplayMode(int32_t index)
+void DisplayModeCatalogue::ApplyDisplayMode(int32_t index)
 {
     m_messages.MsgBox("Your screen settings will change, please hit escape if your "
                       "system is unable to display the new setting.",
@@ -105,8 +116,8 @@ void Module1::ApplyDisplayMode(int32_t index)
     if (!SetDisplayMode(index))
         return;
 
-    if (m_messages.MsgBox("Keep current setting?",
-                          MsgBoxStyle::YesNoCancelQuestion) == MsgBoxResult::Yes) {
+    if (m_messages.MsgBox("Keep current setting?", MsgBoxStyle::YesNoCancelQuestion) ==
+        MsgBoxResult::Yes) {
         CurrentModeIndex = index;
         return;
     }
@@ -116,23 +127,22 @@ void Module1::ApplyDisplayMode(int32_t index)
         SetDisplayMode(CurrentModeIndex);
 }
 
-void Module1::FillModeList(ListControl &list)
+void DisplayModeCatalogue::FillModeList(ListControl &list)
 {
     list.Clear();
-    std::vector<QString> descriptions;
+    std::vector<std::string> descriptions;
     ListDisplayModes(descriptions);
-    for (const QString &text : descriptions)
+    for (const std::string &text : descriptions)
         list.AddItem(text);
 
     CurrentModeIndex = FindCurrentMode();
     if (CurrentModeIndex == -1)
-        m_messages.MsgBox("Error: Could not read current settings!",
-                          MsgBoxStyle::Critical);
+        m_messages.MsgBox("Error: Could not read current settings!", MsgBoxStyle::Critical);
     else
         list.SetListIndex(CurrentModeIndex);
 }
 
-int32_t Module1::GetCurrentMode() const
+int32_t DisplayModeCatalogue::GetCurrentMode() const
 {
     return CurrentModeIndex;
 }

@@ -2,24 +2,24 @@
 
 #include "display_port.h"
 
-#include <QString>
-
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class ListControl;
 class MessageBoxPort;
 
-// The program's display-mode state and routines: the catalogue of modes of the current display
-// device, the index of the mode held to be in force, and switching with keep-or-revert.
-// One instance serves the whole program (app/main.cpp owns it); tests make their own.
-class Module1
+// The display part of the program's module of free routines and process-wide state: the
+// catalogue of modes of the current display device, the index of the mode held to be in force,
+// and switching with keep-or-revert. One instance serves the whole program (app/main.cpp owns
+// it); tests make their own.
+class DisplayModeCatalogue
 {
 public:
-    Module1(DisplayPort &display, MessageBoxPort &messages);
+    DisplayModeCatalogue(DisplayPort &display, MessageBoxPort &messages);
 
     // Rebuilds DisplayModes from the display and fills `descriptions` with one text per mode.
-    void ListDisplayModes(std::vector<QString> &descriptions);
+    void ListDisplayModes(std::vector<std::string> &descriptions);
     // Index of the first record matching the mode in force, or -1.
     int32_t FindCurrentMode();
     // True when the display is now in record `index`; false for any index outside the catalogue.

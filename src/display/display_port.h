@@ -1,20 +1,33 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
-// One display mode as the catalogue keeps it. The four dm fields are what the program describes
-// and matches; the rest is whatever the adapter needs to switch to exactly this mode, and the
-// program never edits a record between enumerating it and switching to it.
+// The platform's mode record in its first form ends after the refresh rate: 124 bytes, which is
+// also what its size field says in every record the program hands to an enumeration.
+inline constexpr uint16_t ModeRecordSize = 124;
+inline constexpr std::size_t DriverRecordBytes = 124;
+
+// One display mode as the catalogue keeps it. The dm fields are the ones the program sets,
+// describes and matches; the rest is whatever the adapter needs to switch to exactly this mode,
+// and the program never edits a record between enumerating it and switching to it.
 struct ModeRecord {
+    uint16_t dmSize = 0;        // set to ModeRecordSize before each enumeration
+    uint16_t dmDriverExtra = 0; // no driver-private data follows the record
     int32_t dmBitsPerPel = 0;
     int32_t dmPelsWidth = 0;
     int32_t dmPelsHeight = 0;
     int32_t dmDisplayFrequency = 0; // Hz; 0 and 1 mean the hardware's default rate
 
-    // The adapter's identity of the mode: the device it was listed for, the mode itself, and the
-    // timing the mode had then, so that a switch can tell this very mode from one that has since
-    // replaced it under the same identity. All zero in a record no enumeration filled.
+    // An adapter whose platform hands out a whole mode record keeps its bytes here, to pass them
+    // back unchanged at a switch (the Win32 adapter: the 124 bytes of its DEVMODEA).
+    std::array<uint8_t, DriverRecordBytes> driverRecord{};
+
+    // An adapter that names modes by ids keeps them here: the device it was listed for, the
+    // mode itself, and the timing the mode had then, so that a switch can tell this very mode
+    // from one that has since replaced it under the same id (the XRandR adapter).
     uint64_t driverDeviceId = 0;
     uint64_t driverModeId = 0;
     uint64_t dotClockHz = 0;
@@ -66,6 +79,8 @@ struct DisplayConfiguration {
     int32_t screenWidthMm = 0;
     int32_t screenHeightMm = 0;
     std::vector<Head> heads;
+    // An adapter whose platform captures the arrangement as one mode record keeps it here.
+    std::array<uint8_t, DriverRecordBytes> driverRecord{};
 
     bool operator==(const DisplayConfiguration &) const = default;
 };
@@ -76,9 +91,9 @@ class DisplayPort
 public:
     virtual ~DisplayPort() = default;
 
-    // Writes mode `modeNumber` (0, 1, 2, ...) of the current display device into `record`.
-    // False when the device has no such mode (or there is no display); `record` is then left
-    // as it was.
+    // Writes mode `modeNumber` (0, 1, 2, ...) of the current display device into `record`,
+    // whose dmSize the caller has set. False when the device has no such mode (or there is no
+    // display); `record` is then left as it was.
     virtual bool enumerateMode(int32_t modeNumber, ModeRecord &record) = 0;
 
     // The mode in force on the current display device.

@@ -11,11 +11,11 @@ void ComboListControl::Clear()
         m_combo.setEditText(QString());
 }
 
-void ComboListControl::AddItem(const QString &text)
+void ComboListControl::AddItem(const std::string &text)
 {
     // Adding to an empty list must not select the first item: a filled list starts unselected.
     const bool wasEmpty = m_combo.count() == 0;
-    m_combo.addItem(text);
+    m_combo.addItem(QString::fromStdString(text));
     if (wasEmpty) {
         m_combo.setCurrentIndex(-1);
         if (m_combo.isEditable())

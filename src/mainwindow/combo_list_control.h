@@ -11,7 +11,7 @@ public:
     explicit ComboListControl(QComboBox &combo) : m_combo(combo) {}
 
     void Clear() override;
-    void AddItem(const QString &text) override;
+    void AddItem(const std::string &text) override;
     void SetListIndex(int32_t index) override;
 
     // The selected entry as the commands see it: -1 when nothing is selected, and also when the

@@ -9,9 +9,9 @@
 #include <memory>
 
 class CommandLauncher;
+class DisplayModeCatalogue;
 class DriveSource;
 class MessageBoxPort;
-class Module1;
 class PlatformText;
 class QAction;
 class QComboBox;
@@ -27,7 +27,7 @@ class ValueField;
 struct MainWindowServices {
     SystemSource &system;
     DriveSource &drives;
-    Module1 &display;
+    DisplayModeCatalogue &display;
     CommandLauncher &launcher;
     MessageBoxPort &messages;
     const PlatformText &platformText; // the system's 8-bit texts, decoded for the fields

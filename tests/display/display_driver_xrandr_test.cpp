@@ -43,17 +43,15 @@ const xtools::Mode *currentModeOf(const xtools::Output &o)
     return nullptr;
 }
 
-QString expectedText(const xtools::Mode &m, int bpp)
+std::string expectedText(const xtools::Mode &m, int bpp)
 {
     const long hz = std::lround(m.refreshHz);
-    return QStringLiteral("%1 x %2, %3%4")
-        .arg(m.widthPx)
-        .arg(m.heightPx)
-        .arg(bpp == 4    ? QStringLiteral("16 colors")
-             : bpp == 8  ? QStringLiteral("256 colors")
-             : bpp <= 24 ? QStringLiteral("24bit color")
-                         : QStringLiteral("32bit color"))
-        .arg(hz <= 1 ? QStringLiteral(", (Hardware default)") : QStringLiteral(", %1 Hz").arg(hz));
+    return std::to_string(m.widthPx) + " x " + std::to_string(m.heightPx) + ", " +
+           (bpp == 4    ? "16 colors"
+            : bpp == 8  ? "256 colors"
+            : bpp <= 24 ? "24bit color"
+                        : "32bit color") +
+           (hz <= 1 ? std::string(", (Hardware default)") : ", " + std::to_string(hz) + " Hz");
 }
 
 class XrandrServerTest : public ::testing::Test
@@ -118,14 +116,14 @@ protected:
         return 0;
     }
 
-    int32_t indexOf(const Module1 &module, uint64_t modeId)
+    int32_t indexOf(const DisplayModeCatalogue &module, uint64_t modeId)
     {
         for (size_t i = 0; i < module.DisplayModes.size(); ++i)
             if (module.DisplayModes[i].driverModeId == modeId)
                 return static_cast<int32_t>(i);
         return -1;
     }
-    int32_t indexOf(const Module1 &module, int w, int h)
+    int32_t indexOf(const DisplayModeCatalogue &module, int w, int h)
     {
         for (size_t i = 0; i < module.DisplayModes.size(); ++i)
             if (module.DisplayModes[i].dmPelsWidth == w && module.DisplayModes[i].dmPelsHeight == h)
@@ -152,8 +150,8 @@ TEST_F(XrandrServerTest, CatalogueHoldsTheOutputsModesInTheServersOrder)
     XrandrDisplayDriver driver(display);
     ASSERT_TRUE(driver.isUsable());
     FakeMessageBox boxes;
-    Module1 module(driver, boxes);
-    std::vector<QString> texts;
+    DisplayModeCatalogue module(driver, boxes);
+    std::vector<std::string> texts;
     module.ListDisplayModes(texts);
 
     const auto server = xtools::query(display);
@@ -177,7 +175,7 @@ TEST_F(XrandrServerTest, TheModeInForceIsFoundAndSelected)
 {
     XrandrDisplayDriver driver(display);
     FakeMessageBox boxes;
-    Module1 module(driver, boxes);
+    DisplayModeCatalogue module(driver, boxes);
     FakeListControl list;
     module.FillModeList(list);
 
@@ -201,7 +199,7 @@ TEST_F(XrandrServerTest, ASwitchChangesTheScreenForRealAndBack)
     REQUIRE_SWITCHING();
     XrandrDisplayDriver driver(display);
     FakeMessageBox boxes;
-    Module1 module(driver, boxes);
+    DisplayModeCatalogue module(driver, boxes);
     FakeListControl list;
     module.FillModeList(list);
     const int32_t original = indexOf(module, originalModeId);
@@ -232,7 +230,7 @@ TEST_F(XrandrServerTest, ApplyDisplayModeSwitchesWhileAskingThenRevertsOrKeeps)
     REQUIRE_SWITCHING();
     XrandrDisplayDriver driver(display);
     FakeMessageBox boxes;
-    Module1 module(driver, boxes);
+    DisplayModeCatalogue module(driver, boxes);
     FakeListControl list;
     module.FillModeList(list);
     const int32_t start = module.GetCurrentMode();
@@ -260,8 +258,8 @@ TEST_F(XrandrServerTest, ARestorePutsBackTheCapturedConfigurationExactly)
     REQUIRE_SWITCHING();
     XrandrDisplayDriver driver(display);
     FakeMessageBox boxes;
-    Module1 module(driver, boxes);
-    std::vector<QString> texts;
+    DisplayModeCatalogue module(driver, boxes);
+    std::vector<std::string> texts;
     module.ListDisplayModes(texts);
     const DisplayConfiguration before = driver.captureConfiguration();
     ASSERT_TRUE(before.valid);
@@ -289,7 +287,7 @@ TEST_F(XrandrServerTest, WithTheOutputOffARefusalPutsTheScreenBackAsItWas)
     XrandrDisplayDriver driver(display);
     EXPECT_EQ(driver.currentMode(), CurrentDisplayMode{});
     FakeMessageBox boxes;
-    Module1 module(driver, boxes);
+    DisplayModeCatalogue module(driver, boxes);
     FakeListControl list;
     module.FillModeList(list);
     EXPECT_EQ(boxes.shown.size(), 1u); // no mode in force
@@ -332,7 +330,7 @@ TEST_F(XrandrServerTest, ASwitchTheServerRefusesFailsAndLeavesTheScreenAsItWas)
     ASSERT_NE(big, 0u);
     XrandrDisplayDriver driver(display);
     FakeMessageBox boxes;
-    Module1 module(driver, boxes);
+    DisplayModeCatalogue module(driver, boxes);
     FakeListControl list;
     module.FillModeList(list);
     const int32_t index = indexOf(module, big);
@@ -364,8 +362,8 @@ TEST_F(XrandrServerTest, AModeRemovedSinceTheListingFailsCleanly)
     ASSERT_NE(gone, 0u);
     XrandrDisplayDriver driver(display);
     FakeMessageBox boxes;
-    Module1 module(driver, boxes);
-    std::vector<QString> texts;
+    DisplayModeCatalogue module(driver, boxes);
+    std::vector<std::string> texts;
     module.ListDisplayModes(texts);
     const int32_t index = indexOf(module, gone);
     ASSERT_GE(index, 0);
@@ -405,8 +403,8 @@ TEST_F(XrandrServerTest, InterlacedAndDoublescanModesReadTheirRealRefresh)
     ASSERT_NE(doubled, 0u);
     XrandrDisplayDriver driver(display);
     FakeMessageBox boxes;
-    Module1 module(driver, boxes);
-    std::vector<QString> texts;
+    DisplayModeCatalogue module(driver, boxes);
+    std::vector<std::string> texts;
     module.ListDisplayModes(texts);
     for (uint64_t id : {interlaced, doubled}) {
         const int32_t index = indexOf(module, id);
@@ -432,10 +430,10 @@ void expectNoDisplayBehaviour(XrandrDisplayDriver &driver)
     EXPECT_EQ(driver.restoreConfiguration(c), DisplayChangeResult::Failed);
 
     FakeMessageBox boxes;
-    Module1 module(driver, boxes);
+    DisplayModeCatalogue module(driver, boxes);
     FakeListControl list;
     module.FillModeList(list);
-    EXPECT_TRUE(list.items.isEmpty());
+    EXPECT_TRUE(list.items.empty());
     EXPECT_EQ(module.GetCurrentMode(), -1);
     EXPECT_EQ(boxes.shown.size(), 1u);
 }

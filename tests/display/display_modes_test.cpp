@@ -12,7 +12,7 @@ namespace
 {
 
 const std::string WarnText = std::string("Your screen settings will change, please hit escape if "
-                                        "your system is unable to display the new setting.");
+                                         "your system is unable to display the new setting.");
 const std::string KeepText = std::string("Keep current setting?");
 const std::string ErrorText = std::string("Error: Could not read current settings!");
 
@@ -24,6 +24,9 @@ ModeRecord mode(int32_t w, int32_t h, int32_t bpp, int32_t hz, uint64_t id = 0)
     r.dmBitsPerPel = bpp;
     r.dmDisplayFrequency = hz;
     r.driverModeId = id;
+    // The bytes an adapter keeps of the platform's own record, which must reach a switch intact.
+    r.driverRecord.front() = static_cast<uint8_t>(id);
+    r.driverRecord.back() = static_cast<uint8_t>(~id);
     return r;
 }
 
@@ -52,7 +55,7 @@ protected:
     FakeDisplay display;
     FakeMessageBox messages;
     FakeListControl list;
-    Module1 module{display, messages};
+    DisplayModeCatalogue module{display, messages};
 };
 
 TEST_F(ModesTest, DescribesEveryModeByTheColourAndRefreshRules)
@@ -78,20 +81,23 @@ TEST_F(ModesTest, DescribesEveryModeByTheColourAndRefreshRules)
     for (const Case &c : cases)
         display.modes.push_back(c.record);
 
-    std::vector<QString> texts{QStringLiteral("left over")};
+    std::vector<std::string> texts{"left over"};
     module.ListDisplayModes(texts);
 
     ASSERT_EQ(texts.size(), std::size(cases));
     for (size_t i = 0; i < texts.size(); ++i)
-        EXPECT_EQ(texts[i], QString::fromLatin1(cases[i].text)) << "case " << i;
+        EXPECT_EQ(texts[i], cases[i].text) << "case " << i;
     EXPECT_EQ(module.DisplayModes, display.modes);
 }
 
 TEST_F(ModesTest, EveryListingCountsThenFillsAndReplacesEveryRecord)
 {
-    std::vector<QString> texts;
+    std::vector<std::string> texts;
     module.ListDisplayModes(texts);
     EXPECT_EQ(display.enumerated, (std::vector<int32_t>{0, 1, 2, 3, 4, 0, 1, 2, 3}));
+    // Each call gets a record that says 124 bytes, the scratch record too after the display has
+    // written its own size into it.
+    EXPECT_EQ(display.sizesGiven, std::vector<uint16_t>(9, ModeRecordSize));
 
     // Same number of modes, all different: nothing of the first listing survives.
     const std::vector<ModeRecord> second = {mode(320, 200, 8, 70, 11), mode(320, 240, 8, 60, 12),
@@ -101,7 +107,7 @@ TEST_F(ModesTest, EveryListingCountsThenFillsAndReplacesEveryRecord)
     module.ListDisplayModes(texts);
     EXPECT_EQ(display.enumerated.size(), 9u); // asked again, not cached
     EXPECT_EQ(module.DisplayModes, second);
-    EXPECT_EQ(texts.front(), QStringLiteral("320 x 200, 256 colors, 70 Hz"));
+    EXPECT_EQ(texts.front(), "320 x 200, 256 colors, 70 Hz");
 
     display.modes.resize(1);
     module.ListDisplayModes(texts);
@@ -116,17 +122,19 @@ TEST_F(ModesTest, AModeGoneBeforeTheFillingPassLeavesAZeroRecord)
         if (display.enumerated.size() == 6 && n == 0)
             display.modes.resize(3);
     };
-    std::vector<QString> texts;
+    std::vector<std::string> texts;
     module.ListDisplayModes(texts);
     ASSERT_EQ(module.DisplayModes.size(), 4u);
-    EXPECT_EQ(module.DisplayModes[3], ModeRecord{});
-    EXPECT_EQ(texts[3], QStringLiteral("0 x 0, 24bit color, (Hardware default)"));
+    ModeRecord untouched;
+    untouched.dmSize = ModeRecordSize;
+    EXPECT_EQ(module.DisplayModes[3], untouched);
+    EXPECT_EQ(texts[3], "0 x 0, 24bit color, (Hardware default)");
 }
 
 TEST_F(ModesTest, NoModesGivesAnEmptyCatalogueAndNoCurrentMode)
 {
     display.modes.clear();
-    std::vector<QString> texts{QStringLiteral("x"), QStringLiteral("y")};
+    std::vector<std::string> texts{"x", "y"};
     module.DisplayModes = {mode(1, 1, 1, 1)};
     module.ListDisplayModes(texts);
     EXPECT_TRUE(texts.empty());
@@ -138,7 +146,7 @@ TEST_F(ModesTest, FindsTheModeInForceOnAllFourValuesLowestIndexFirst)
 {
     display.modes = {mode(800, 600, 32, 60, 1), mode(1024, 768, 32, 60, 2),
                      mode(1024, 768, 32, 60, 3), mode(1024, 768, 16, 60, 4)};
-    std::vector<QString> texts;
+    std::vector<std::string> texts;
     module.ListDisplayModes(texts);
 
     display.current = {1024, 768, 32, 60};
@@ -157,7 +165,7 @@ TEST_F(ModesTest, FindsTheModeInForceOnAllFourValuesLowestIndexFirst)
 
 TEST_F(ModesTest, FillModeListHoldsExactlyTheCatalogueAndSelectsTheModeInForce)
 {
-    list.AddItem(QStringLiteral("stale"));
+    list.AddItem("stale");
     list.SetListIndex(0);
     list.calls.clear();
 
@@ -166,14 +174,14 @@ TEST_F(ModesTest, FillModeListHoldsExactlyTheCatalogueAndSelectsTheModeInForce)
     using C = FakeListControl::Call;
     const std::vector<C> expected = {
         {C::Clear, {}, 0},
-        {C::AddItem, QStringLiteral("640 x 480, 32bit color, 60 Hz"), 0},
-        {C::AddItem, QStringLiteral("800 x 600, 32bit color, 60 Hz"), 0},
-        {C::AddItem, QStringLiteral("1024 x 768, 32bit color, 75 Hz"), 0},
-        {C::AddItem, QStringLiteral("1280 x 1024, 32bit color, 85 Hz"), 0},
+        {C::AddItem, "640 x 480, 32bit color, 60 Hz", 0},
+        {C::AddItem, "800 x 600, 32bit color, 60 Hz", 0},
+        {C::AddItem, "1024 x 768, 32bit color, 75 Hz", 0},
+        {C::AddItem, "1280 x 1024, 32bit color, 85 Hz", 0},
         {C::SetListIndex, {}, 1},
     };
     EXPECT_EQ(list.calls, expected);
-    EXPECT_EQ(list.items.size(), 4);
+    EXPECT_EQ(list.items.size(), 4u);
     EXPECT_EQ(module.CurrentModeIndex, 1);
     EXPECT_EQ(module.GetCurrentMode(), 1);
     EXPECT_TRUE(messages.shown.empty());
@@ -190,7 +198,7 @@ TEST_F(ModesTest, ModeInForceMissingShowsTheErrorOncePerListAndSelectsNothing)
                                                          {ErrorText, MsgBoxStyle::Critical}};
     EXPECT_EQ(messages.shown, expected);
     for (const FakeListControl *l : {&startList, &list}) {
-        EXPECT_EQ(l->items.size(), 4);
+        EXPECT_EQ(l->items.size(), 4u);
         EXPECT_EQ(l->listIndex, -1);
         EXPECT_EQ(l->calls.back().kind, FakeListControl::Call::AddItem);
     }
@@ -201,7 +209,9 @@ TEST_F(ModesTest, KeepingTheNewModeMakesItTheModeInForce)
 {
     fill();
     std::vector<size_t> changesAtBox;
-    messages.onShow = [&](const std::string &, int) { changesAtBox.push_back(display.changes.size()); };
+    messages.onShow = [&](const std::string &, int) {
+        changesAtBox.push_back(display.changes.size());
+    };
     messages.answers = {MsgBoxResult::Ok, MsgBoxResult::Yes};
 
     module.ApplyDisplayMode(2);
@@ -225,7 +235,7 @@ TEST_F(ModesTest, AnyAnswerButYesSwitchesBackToTheModeHeldInForce)
         d.modes = display.modes;
         d.current = display.current;
         FakeMessageBox m;
-        Module1 mod(d, m);
+        DisplayModeCatalogue mod(d, m);
         FakeListControl l;
         mod.FillModeList(l);
         m.answers = {MsgBoxResult::Ok, answer};

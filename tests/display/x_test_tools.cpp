@@ -10,9 +10,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <sstream>
+#include <string_view>
 
 extern char **environ;
 
@@ -44,50 +45,97 @@ const Output *Server::device() const
     return nullptr;
 }
 
+namespace
+{
+
+bool startsWith(std::string_view s, std::string_view prefix)
+{
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+std::string_view trimmedLeft(std::string_view s)
+{
+    const size_t i = s.find_first_not_of(" \t");
+    return i == std::string_view::npos ? std::string_view() : s.substr(i);
+}
+
+// "1280x1024+0+0": a geometry, as an output that drives a CRTC shows it.
+bool isGeometry(const std::string &word)
+{
+    int w, h, x, y;
+    char end;
+    return std::sscanf(word.c_str(), "%dx%d+%d+%d%c", &w, &h, &x, &y, &end) == 4;
+}
+
+} // namespace
+
+// Parsed word by word rather than with std::regex, whose GCC 12 headers warn under the
+// sanitizers.
 std::optional<Server> parseVerbose(const std::string &text)
 {
-    static const std::regex screenLine(R"(^Screen \d+: .*current (\d+) x (\d+),)");
-    static const std::regex outputLine(
-        R"(^(\S+) (connected|disconnected|unknown connection)( primary)?( \d+x\d+\+\d+\+\d+)?)");
-    static const std::regex identifierLine(R"(^\s+Identifier:\s+0x([0-9a-f]+))");
-    static const std::regex modeLine(R"(^  (\S+) \(0x([0-9a-f]+)\)\s+[0-9.]+MHz(.*)$)");
-    static const std::regex hLine(R"(^\s+h: width\s+(\d+) )");
-    static const std::regex vLine(R"(^\s+v: height\s+(\d+) .*clock\s+([0-9.]+)Hz)");
-
     Server server;
     bool sawScreen = false;
     std::istringstream in(text);
     std::string line;
-    std::smatch m;
     while (std::getline(in, line)) {
-        if (std::regex_search(line, m, screenLine)) {
+        const std::string_view body = trimmedLeft(line);
+        Output *output = server.outputs.empty() ? nullptr : &server.outputs.back();
+        Mode *mode = output && !output->modes.empty() ? &output->modes.back() : nullptr;
+        int a = 0, b = 0;
+        if (startsWith(line, "Screen ")) {
             if (sawScreen)
                 break; // the first screen only
+            const size_t at = line.find("current ");
+            if (at == std::string::npos ||
+                std::sscanf(line.c_str() + at, "current %d x %d", &a, &b) != 2)
+                return std::nullopt;
             sawScreen = true;
-            server.screenWidthPx = std::stoi(m[1]);
-            server.screenHeightPx = std::stoi(m[2]);
-        } else if (std::regex_search(line, m, outputLine)) {
+            server.screenWidthPx = a;
+            server.screenHeightPx = b;
+        } else if (!line.empty() && line[0] != ' ' && line[0] != '\t') {
+            std::istringstream words(line);
             Output o;
-            o.name = m[1];
-            o.connected = m[2] == "connected";
-            o.primary = m[3].matched;
-            o.lit = m[4].matched;
+            std::string state, word;
+            words >> o.name >> state;
+            if (state == "unknown")
+                words >> word; // "connection"
+            else if (state != "connected" && state != "disconnected")
+                continue;
+            o.connected = state == "connected";
+            if (words >> word && word == "primary") {
+                o.primary = true;
+                words >> word;
+            }
+            o.lit = isGeometry(word);
             server.outputs.push_back(o);
-        } else if (server.outputs.empty()) {
+        } else if (!output) {
             continue;
-        } else if (std::regex_search(line, m, identifierLine)) {
-            server.outputs.back().id = std::stoull(m[1], nullptr, 16);
-        } else if (std::regex_search(line, m, modeLine)) {
-            Mode mode;
-            mode.name = m[1];
-            mode.id = std::stoull(m[2], nullptr, 16);
-            mode.current = m[3].str().find("*current") != std::string::npos;
-            server.outputs.back().modes.push_back(mode);
-        } else if (std::regex_search(line, m, hLine) && !server.outputs.back().modes.empty()) {
-            server.outputs.back().modes.back().widthPx = std::stoi(m[1]);
-        } else if (std::regex_search(line, m, vLine) && !server.outputs.back().modes.empty()) {
-            server.outputs.back().modes.back().heightPx = std::stoi(m[1]);
-            server.outputs.back().modes.back().refreshHz = std::stod(m[2]);
+        } else if (startsWith(body, "Identifier:")) {
+            unsigned long long id = 0;
+            if (std::sscanf(body.data(), "Identifier: 0x%llx", &id) == 1)
+                output->id = id;
+        } else if (startsWith(line, "  ") && line[2] != ' ' &&
+                   line.find(" (0x") != std::string::npos &&
+                   line.find("MHz") != std::string::npos) {
+            // "  1280x1024 (0x40) 109.000MHz -HSync +VSync *current +preferred"
+            std::istringstream words(line);
+            Mode m;
+            std::string id;
+            words >> m.name >> id;
+            m.id = std::stoull(id.substr(1), nullptr, 16);
+            m.current = line.find("*current") != std::string::npos;
+            output->modes.push_back(m);
+        } else if (mode && startsWith(body, "h: width")) {
+            if (std::sscanf(body.data(), "h: width %d", &a) == 1)
+                mode->widthPx = a;
+        } else if (mode && startsWith(body, "v: height")) {
+            double hz = 0;
+            const size_t clock = body.find("clock");
+            if (std::sscanf(body.data(), "v: height %d", &a) == 1 && clock != std::string::npos &&
+                std::sscanf(body.data() + clock, "clock %lfHz", &hz) == 1) {
+                mode->heightPx = a;
+                mode->refreshHz = hz;
+            }
         }
     }
     if (!sawScreen)

@@ -14,6 +14,7 @@ public:
     bool enumerateMode(int32_t modeNumber, ModeRecord &record) override
     {
         enumerated.push_back(modeNumber);
+        sizesGiven.push_back(record.dmSize);
         if (onEnumerate)
             onEnumerate(modeNumber);
         if (modeNumber < 0 || static_cast<size_t>(modeNumber) >= modes.size())
@@ -67,6 +68,7 @@ public:
 
     // The record.
     std::vector<int32_t> enumerated;
+    std::vector<uint16_t> sizesGiven; // dmSize of the record handed to each enumeration call
     std::vector<ModeRecord> changes;
     int captures = 0;
     std::vector<DisplayConfiguration> restores;

@@ -2,9 +2,7 @@
 
 #include "list_control.h"
 
-#include <QString>
-#include <QStringList>
-
+#include <string>
 #include <vector>
 
 // A list that behaves like the real one (items, selection) and records every call made on it.
@@ -13,7 +11,7 @@ class FakeListControl : public ListControl
 public:
     struct Call {
         enum Kind { Clear, AddItem, SetListIndex } kind = Clear;
-        QString text;
+        std::string text;
         int32_t index = 0;
         bool operator==(const Call &) const = default;
     };
@@ -24,10 +22,10 @@ public:
         items.clear();
         listIndex = -1;
     }
-    void AddItem(const QString &text) override
+    void AddItem(const std::string &text) override
     {
         calls.push_back({Call::AddItem, text, 0});
-        items.append(text);
+        items.push_back(text);
     }
     void SetListIndex(int32_t index) override
     {
@@ -35,7 +33,7 @@ public:
         listIndex = index;
     }
 
-    QStringList items;
+    std::vector<std::string> items;
     int32_t listIndex = -1;
     std::vector<Call> calls;
 };

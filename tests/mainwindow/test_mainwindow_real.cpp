@@ -29,7 +29,7 @@ struct RealHarness {
     XrandrDisplayDriver display{xtest::Display().value_or(":nonexistent")};
     LinuxCommandLauncher launcher;
     FakeMessageBox boxes; // a box here would block the test; record it instead
-    Module1 modes{display, boxes};
+    DisplayModeCatalogue modes{display, boxes};
     LinuxPlatformText platformText;
     frmHostlens window{MainWindowServices{system, drives, modes, launcher, boxes, platformText,
                                           [] { return nullptr; }}};
@@ -122,7 +122,7 @@ TEST(MainWindowOnThisMachine, WithNoDisplayTheListsAreEmptyAndTheWindowStillLoad
     XrandrDisplayDriver display{":nonexistent"};
     LinuxCommandLauncher launcher;
     FakeMessageBox boxes;
-    Module1 modes{display, boxes};
+    DisplayModeCatalogue modes{display, boxes};
     LinuxPlatformText platformText;
     frmHostlens window{MainWindowServices{system, drives, modes, launcher, boxes, platformText,
                                           [] { return nullptr; }}};

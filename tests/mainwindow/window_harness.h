@@ -25,7 +25,7 @@ struct WindowHarness {
     FakeMessageBox boxes;
     FakeLauncher launcher;
     FakePlatformText platformText;
-    Module1 modes{display, boxes};
+    DisplayModeCatalogue modes{display, boxes};
     QDateTime now{QDate(2026, 12, 22), QTime(13, 45, 10)};
     int aboutsMade = 0;
     std::unique_ptr<frmHostlens> window;
