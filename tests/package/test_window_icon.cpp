@@ -1,0 +1,98 @@
+// The running program's windows carry its icon where a task bar reads it: the _NET_WM_ICON
+// property, read back with xprop, holds one 32 x 32 picture, pixel for pixel the one in
+// hostlens.xpm.
+#include "xdo.h"
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+
+// The XPM's pixels as ARGB, the form _NET_WM_ICON stores: "None" is fully transparent.
+std::vector<std::uint32_t> XpmPixels(const std::string &path, int &width, int &height)
+{
+    std::ifstream in(path);
+    std::vector<std::string> rows; // the quoted strings, in order
+    for (std::string line; std::getline(in, line);) {
+        const auto open = line.find('"');
+        const auto close = line.rfind('"');
+        if (open != std::string::npos && close > open)
+            rows.push_back(line.substr(open + 1, close - open - 1));
+    }
+    int colours = 0, perPixel = 0;
+    if (rows.empty() || !(std::istringstream(rows[0]) >> width >> height >> colours >> perPixel) ||
+        perPixel != 1 || rows.size() != static_cast<size_t>(1 + colours + height))
+        return {};
+    std::map<char, std::uint32_t> argb;
+    for (int i = 1; i <= colours; ++i) {
+        const std::string &c = rows[static_cast<size_t>(i)];
+        const std::string value = c.substr(c.find(" c ") + 3);
+        argb[c[0]] = value == "None" ? 0u : 0xFF000000u | std::stoul(value.substr(1), nullptr, 16);
+    }
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < height; ++y)
+        for (char ch : rows[static_cast<size_t>(1 + colours + y)])
+            pixels.push_back(argb.at(ch));
+    return pixels;
+}
+
+// The window's _NET_WM_ICON as the list of numbers it holds (width, height, pixels, and so on
+// for each picture); empty when the window has none.
+std::vector<std::uint32_t> IconProperty(const std::string &window)
+{
+    const proc::Output o = e2e::X({"xprop", "-id", window, "-notype", "-f", "_NET_WM_ICON", "32c",
+                                   " = $0+\n", "_NET_WM_ICON"});
+    std::vector<std::uint32_t> values;
+    const auto at = o.out.find(" = ");
+    if (o.exitCode != 0 || at == std::string::npos)
+        return values;
+    std::istringstream list(o.out.substr(at + 3));
+    for (std::string item; std::getline(list, item, ',');)
+        values.push_back(static_cast<std::uint32_t>(std::stoul(item)));
+    return values;
+}
+
+void ExpectTheProgramsIcon(const std::string &window, const std::string &what)
+{
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> expected = XpmPixels(HOSTLENS_ICON_XPM, width, height);
+    ASSERT_EQ(expected.size(), 32u * 32u) << "could not read " << HOSTLENS_ICON_XPM;
+
+    const std::vector<std::uint32_t> icon = IconProperty(window);
+    ASSERT_FALSE(icon.empty()) << what << " has no _NET_WM_ICON";
+    ASSERT_EQ(icon.size(), 2 + expected.size()) << what << ": one 32 x 32 picture, no other";
+    EXPECT_EQ(icon[0], 32u);
+    EXPECT_EQ(icon[1], 32u);
+    int wrong = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+        if (icon[2 + i] != expected[i] && wrong++ < 5)
+            ADD_FAILURE() << what << ": pixel (" << i % 32 << ", " << i / 32 << ") is " << std::hex
+                          << icon[2 + i] << ", the XPM has " << expected[i];
+    EXPECT_EQ(wrong, 0) << "pixels that differ from hostlens.xpm";
+}
+
+TEST(WindowIcon, MainWindowAndAboutBoxCarryThe32By32PictureOfTheXpm)
+{
+    if (e2e::Display().empty())
+        GTEST_SKIP() << "no test X server (HOSTLENS_TEST_DISPLAY is not set)";
+    proc::Background program({HOSTLENS_PROGRAM}, {{"DISPLAY", e2e::Display()}},
+                             HOSTLENS_ARTIFACTS "/window-icon.log");
+    const auto main = e2e::WaitForWindow("Hostlens");
+    ASSERT_TRUE(main) << "no window named Hostlens appeared";
+    ExpectTheProgramsIcon(*main, "the main window");
+
+    // "About" stands on the menu bar right of "File".
+    ASSERT_EQ(e2e::X({"xdotool", "mousemove", "--window", *main, "52", "8", "click", "1"}).exitCode,
+              0);
+    const auto about = e2e::WaitForWindow("About Hostlens");
+    ASSERT_TRUE(about) << "the About box did not open";
+    ExpectTheProgramsIcon(*about, "the About box");
+    EXPECT_TRUE(program.running());
+}
+
+} // namespace
