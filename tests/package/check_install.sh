@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and checks what a desktop looks up there: the
+# program, its desktop entry, its icon at every hicolor size, its AppStream metadata (checked
+# against the entry and the icons by appstreamcli) and its manual page.
+#   check_install.sh BUILD_DIR VERSION
+set -euo pipefail
+build=$1 version=$2
+id=org.example.Hostlens
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+fail() { echo "check_install: $*" >&2; exit 1; }
+
+[ -x "$prefix/bin/hostlens" ] || fail "no executable at bin/hostlens"
+
+entry="$prefix/share/applications/$id.desktop"
+[ -f "$entry" ] || fail "no desktop entry named $id.desktop"
+desktop-file-validate "$entry" || fail "the desktop entry is not valid"
+grep -qx 'Exec=hostlens' "$entry" || fail "the desktop entry does not start hostlens"
+grep -qx "Icon=$id" "$entry" || fail "the desktop entry does not name the icon $id"
+grep -q '^Keywords=..*;$' "$entry" || fail "the desktop entry has no Keywords"
+grep -qx "X-Hostlens-Version=$version" "$entry" || fail "the desktop entry is not of version $version"
+# One main category of the desktop menu specification, so the program sits in one menu.
+main=0
+for c in $(sed -n 's/^Categories=//p' "$entry" | tr ';' ' '); do
+    case $c in
+    AudioVideo | Audio | Video | Development | Education | Game | Graphics | Network | Office | \
+        Science | Settings | System | Utility) main=$((main + 1)) ;;
+    esac
+done
+[ "$main" -eq 1 ] || fail "the desktop entry has $main main categories, not one"
+
+for size in 16 22 24 32 48 64 128 256; do
+    png="$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png"
+    [ -f "$png" ] || fail "no ${size}x${size} icon"
+    file "$png" | grep -q "PNG image data, $size x $size," || fail "$png is not a $size x $size PNG"
+done
+svg="$prefix/share/icons/hicolor/scalable/apps/$id.svg"
+[ -f "$svg" ] || fail "no scalable icon"
+grep -q '<svg ' "$svg" || fail "the scalable icon is not an SVG"
+
+metainfo="$prefix/share/metainfo/$id.metainfo.xml"
+[ -f "$metainfo" ] || fail "no AppStream metadata named $id.metainfo.xml"
+appstreamcli validate --no-net "$metainfo" || fail "the AppStream metadata is not valid"
+appstreamcli validate-tree --no-net "$prefix" || fail "the installed tree does not validate"
+newest=$(grep -o '<release version="[^"]*"' "$metainfo" | head -n 1 | cut -d'"' -f2)
+[ "$newest" = "$version" ] || fail "the newest release in the metadata is $newest, not $version"
+
+man="$prefix/share/man/man1/hostlens.1"
+[ -f "$man" ] || fail "no manual page at share/man/man1/hostlens.1"
+grep -q "^\.TH HOSTLENS 1 .*\"Hostlens $version\"" "$man" || fail "the manual page is not of version $version"
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$man" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "the manual page has faults: $warnings"
+
+echo "installed: program, desktop entry, icons, AppStream metadata and manual page"
