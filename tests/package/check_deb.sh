@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Installs the Debian package with dpkg, starts /usr/bin/hostlens on an X display and checks its
+# window, then removes the package (dpkg -r, then dpkg -P) and checks that nothing of it is left.
+# Needs root; replaces a hostlens package already installed.
+#   check_deb.sh PACKAGE.deb DISPLAY [ARTIFACTS_DIR]
+set -euo pipefail
+deb=$1 display=$2 artifacts=${3:-}
+id=org.example.Hostlens
+fail() { echo "check_deb: $*" >&2; exit 1; }
+[ "$(id -u)" = 0 ] || fail "needs root for dpkg -i"
+[ -f "$deb" ] || fail "no package at $deb"
+
+# One package test at a time on this machine; and dpkg refuses to run while apt or dpkg runs
+# elsewhere, so each call waits for its turn.
+exec 9>/tmp/hostlens-check-deb.lock
+flock 9
+dpkg_() {
+    local out rc i
+    for i in $(seq 1 300); do
+        rc=0
+        out=$(dpkg "$@" 2>&1) || rc=$?
+        if [ "$rc" -ne 0 ] && grep -q 'lock' <<<"$out"; then
+            sleep 2
+            continue
+        fi
+        printf '%s\n' "$out"
+        return "$rc"
+    done
+    printf '%s\n' "$out"
+    return 1
+}
+
+program=""
+cleanup() {
+    [ -n "$program" ] && { kill "$program" 2>/dev/null || true; wait "$program" 2>/dev/null || true; }
+    if dpkg-query -W hostlens >/dev/null 2>&1; then
+        dpkg_ -P hostlens >/dev/null || true
+    fi
+}
+trap cleanup EXIT
+
+if dpkg-query -W -f='${Status}' hostlens 2>/dev/null | grep -q 'ok installed'; then
+    echo "check_deb: note: replacing the hostlens package installed here"
+fi
+dpkg_ -i "$deb" || fail "dpkg -i $deb failed"
+dpkg-query -W -f='${Status}' hostlens | grep -qx 'install ok installed' || fail "hostlens is not installed"
+files=$(dpkg-query -L hostlens)
+
+# What the package puts where a desktop looks.
+for f in /usr/bin/hostlens /usr/share/applications/$id.desktop /usr/share/metainfo/$id.metainfo.xml \
+    /usr/share/icons/hicolor/scalable/apps/$id.svg /usr/share/man/man1/hostlens.1.gz \
+    /usr/share/doc/hostlens/copyright; do
+    grep -qx "$f" <<<"$files" || fail "the package does not hold $f"
+done
+for size in 16 22 24 32 48 64 128 256; do
+    grep -qx "/usr/share/icons/hicolor/${size}x${size}/apps/$id.png" <<<"$files" ||
+        fail "the package holds no ${size}x${size} icon"
+done
+file -L /usr/bin/hostlens | grep -q ', stripped' || fail "/usr/bin/hostlens is not stripped"
+grep -qx 'License: MIT' /usr/share/doc/hostlens/copyright || fail "the copyright file names no MIT licence"
+[ "$(man -w hostlens)" = /usr/share/man/man1/hostlens.1.gz ] || fail "man does not find hostlens(1)"
+appstreamcli refresh-cache --force >/dev/null
+appstreamcli get $id | grep -q "^Identifier: $id " || fail "AppStream does not find $id"
+
+# The installed program on the X server: its window, its caption, its icon, and the class that
+# the desktop entry's StartupWMClass matches it by.
+log=${artifacts:-/tmp}/package-hostlens.log
+DISPLAY=$display /usr/bin/hostlens >"$log" 2>&1 &
+program=$!
+win=""
+for _ in $(seq 1 150); do
+    win=$(DISPLAY=$display xdotool search --onlyvisible --pid "$program" --name '^Hostlens$' 2>/dev/null | head -n 1 || true)
+    [ -n "$win" ] && break
+    kill -0 "$program" 2>/dev/null || { cat "$log" >&2; fail "/usr/bin/hostlens ended early"; }
+    sleep 0.1
+done
+[ -n "$win" ] || { cat "$log" >&2; fail "/usr/bin/hostlens showed no window named Hostlens"; }
+[ "$(DISPLAY=$display xdotool getwindowname "$win")" = Hostlens ] || fail "the window's caption is not Hostlens"
+DISPLAY=$display xprop -id "$win" _NET_WM_ICON | head -n 1 | grep -q 'Icon (32 x 32)' ||
+    fail "the window carries no 32 x 32 icon"
+class=$(sed -n 's/^StartupWMClass=//p' /usr/share/applications/$id.desktop)
+DISPLAY=$display xprop -id "$win" WM_CLASS | grep -q "\"$class\"\$" ||
+    fail "the window's class is not $class, which the desktop entry names"
+if [ -n "$artifacts" ]; then
+    sleep 1.5 # a tick and a paint
+    DISPLAY=$display import -window "$win" "$artifacts/package-main-window.png" || true
+fi
+kill -0 "$program" 2>/dev/null || fail "/usr/bin/hostlens ended while it was looked at"
+kill "$program"
+wait "$program" 2>/dev/null || true
+program=""
+
+# Removal leaves nothing of the package: every file is gone, and what is left of its folders
+# belongs to other packages.
+dpkg_ -r hostlens || fail "dpkg -r hostlens failed"
+left=()
+while IFS= read -r path; do
+    [ "$path" = /. ] && continue # the root, which dpkg lists first
+    [ -e "$path" ] || continue
+    if [ -d "$path" ] && dpkg-query -S "$path" >/dev/null 2>&1; then
+        continue
+    fi
+    left+=("$path")
+done <<<"$files"
+[ ${#left[@]} -eq 0 ] || fail "dpkg -r left behind: ${left[*]}"
+dpkg_ -P hostlens || fail "dpkg -P hostlens failed"
+if dpkg-query -W hostlens >/dev/null 2>&1; then
+    fail "dpkg still knows hostlens after dpkg -P"
+fi
+compgen -G '/var/lib/dpkg/info/hostlens.*' >/dev/null && fail "dpkg's records of hostlens are left"
+appstreamcli refresh-cache --force >/dev/null
+appstreamcli get $id >/dev/null 2>&1 && fail "AppStream still finds $id after removal"
+echo "package: installed, started, removed and purged, nothing left"
