@@ -2,7 +2,8 @@
 # Installs what is missing, builds Hostlens twice (a normal build and one with AddressSanitizer
 # and UBSan), starts a private X server, and runs every test in both builds: unit, widget,
 # X server and end to end; then the Windows leg: the Qt-free core and its Win32 adapters
-# cross-built with mingw-w64, their tests run under Wine (HOSTLENS_WINE_LEG=0 leaves it out).
+# cross-built with mingw-w64, their tests run under Wine (HOSTLENS_WINE_LEG=0 leaves it out);
+# then builds the Debian package, installs it, starts it and removes it.
 # Ends with the test runner's summary.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -72,6 +73,32 @@ if [ "$wine_leg" = 1 ]; then
     fi
     echo "== Windows leg: $((SECONDS - started)) s"
 fi
+
+# The Debian package: built from a Release build and checked by lintian, then installed with
+# dpkg, started on the test X server and removed again (installing needs root).
+run_package() {
+    echo "== package: build, lintian, install, start, remove"
+    local started=$SECONDS deb rc=0
+    set +e
+    deb=$("$top/scripts/package.sh")
+    rc=$?
+    if [ "$rc" -eq 0 ] && [ "$(id -u)" = 0 ]; then
+        bash "$top/tests/package/check_deb.sh" "$deb" "$display" "$top/build/artifacts"
+        rc=$?
+    elif [ "$rc" -eq 0 ]; then
+        echo "== note: not root, so the package is built and checked but not installed"
+    fi
+    set -e
+    if [ "$rc" -eq 0 ]; then
+        total_pass=$((total_pass + 1))
+        echo "package: passed in $((SECONDS - started)) s"
+    else
+        total_fail=$((total_fail + 1))
+        status=1
+        echo "package: FAILED after $((SECONDS - started)) s"
+    fi
+}
+run_package
 
 echo
 echo "total: $total_pass passed, $total_fail failed, $total_skip skipped"
