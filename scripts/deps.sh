@@ -14,7 +14,7 @@ packages=(
     xserver-xorg-core xserver-xorg-video-dummy xvfb xauth x11-utils x11-xserver-utils
     xdotool imagemagick dosfstools util-linux procps desktop-file-utils
     # the icon set, the desktop files and the Debian package: building and checking them
-    debhelper lintian appstream librsvg2-bin file
+    debhelper lintian appstream librsvg2-bin file man-db
     # what the program launches: links through xdg-open
     xdg-utils
 )

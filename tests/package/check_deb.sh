@@ -39,11 +39,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-if dpkg-query -W -f='${Status}' hostlens 2>/dev/null | grep -q 'ok installed'; then
+# (Outputs are read whole before they are matched: grep -q ending a pipe early would break it.)
+status=$(dpkg-query -W -f='${Status}' hostlens 2>/dev/null) || true
+if [ "$status" = 'install ok installed' ]; then
     echo "check_deb: note: replacing the hostlens package installed here"
 fi
 dpkg_ -i "$deb" || fail "dpkg -i $deb failed"
-dpkg-query -W -f='${Status}' hostlens | grep -qx 'install ok installed' || fail "hostlens is not installed"
+status=$(dpkg-query -W -f='${Status}' hostlens) || true
+[ "$status" = 'install ok installed' ] || fail "hostlens is not installed"
 files=$(dpkg-query -L hostlens)
 
 # What the package puts where a desktop looks.
@@ -56,11 +59,17 @@ for size in 16 22 24 32 48 64 128 256; do
     grep -qx "/usr/share/icons/hicolor/${size}x${size}/apps/$id.png" <<<"$files" ||
         fail "the package holds no ${size}x${size} icon"
 done
-file -L /usr/bin/hostlens | grep -q ', stripped' || fail "/usr/bin/hostlens is not stripped"
+[[ "$(file -L /usr/bin/hostlens)" == *', stripped'* ]] || fail "/usr/bin/hostlens is not stripped"
 grep -qx 'License: MIT' /usr/share/doc/hostlens/copyright || fail "the copyright file names no MIT licence"
 [ "$(man -w hostlens)" = /usr/share/man/man1/hostlens.1.gz ] || fail "man does not find hostlens(1)"
-appstreamcli refresh-cache --force >/dev/null
-appstreamcli get $id | grep -q "^Identifier: $id " || fail "AppStream does not find $id"
+# Whether AppStream, its cache built afresh, knows the program.
+appstream_knows() {
+    local found
+    appstreamcli refresh-cache --force >/dev/null
+    found=$(appstreamcli get $id 2>/dev/null) || true
+    grep -q "^Identifier: $id " <<<"$found"
+}
+appstream_knows || fail "AppStream does not find $id"
 
 # The installed program on the X server: its window, its caption, its icon, and the class that
 # the desktop entry's StartupWMClass matches it by.
@@ -76,10 +85,11 @@ for _ in $(seq 1 150); do
 done
 [ -n "$win" ] || { cat "$log" >&2; fail "/usr/bin/hostlens showed no window named Hostlens"; }
 [ "$(DISPLAY=$display xdotool getwindowname "$win")" = Hostlens ] || fail "the window's caption is not Hostlens"
-DISPLAY=$display xprop -id "$win" _NET_WM_ICON | head -n 1 | grep -q 'Icon (32 x 32)' ||
+icon=$(DISPLAY=$display xprop -id "$win" _NET_WM_ICON)
+[[ "$(head -n 1 <<<"$icon")" == *'Icon (32 x 32)'* ]] ||
     fail "the window carries no 32 x 32 icon"
 class=$(sed -n 's/^StartupWMClass=//p' /usr/share/applications/$id.desktop)
-DISPLAY=$display xprop -id "$win" WM_CLASS | grep -q "\"$class\"\$" ||
+[[ "$(DISPLAY=$display xprop -id "$win" WM_CLASS)" == *"\"$class\"" ]] ||
     fail "the window's class is not $class, which the desktop entry names"
 if [ -n "$artifacts" ]; then
     sleep 1.5 # a tick and a paint
@@ -108,6 +118,5 @@ if dpkg-query -W hostlens >/dev/null 2>&1; then
     fail "dpkg still knows hostlens after dpkg -P"
 fi
 compgen -G '/var/lib/dpkg/info/hostlens.*' >/dev/null && fail "dpkg's records of hostlens are left"
-appstreamcli refresh-cache --force >/dev/null
-appstreamcli get $id >/dev/null 2>&1 && fail "AppStream still finds $id after removal"
+appstream_knows && fail "AppStream still finds $id after removal"
 echo "package: installed, started, removed and purged, nothing left"

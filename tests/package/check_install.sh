@@ -33,7 +33,7 @@ done
 for size in 16 22 24 32 48 64 128 256; do
     png="$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png"
     [ -f "$png" ] || fail "no ${size}x${size} icon"
-    file "$png" | grep -q "PNG image data, $size x $size," || fail "$png is not a $size x $size PNG"
+    [[ "$(file "$png")" == *"PNG image data, $size x $size,"* ]] || fail "$png is not a $size x $size PNG"
 done
 svg="$prefix/share/icons/hicolor/scalable/apps/$id.svg"
 [ -f "$svg" ] || fail "no scalable icon"
