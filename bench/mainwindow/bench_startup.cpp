@@ -77,26 +77,11 @@ int startOnce(int argc, char **argv, Kind kind, bool phases = false)
     const bool real = kind == Kind::Real;
     if (real && phases) {
         // The same parts as RealWindow, timed one by one.
-        LinuxSystemSource system;
-        phase("  system");
-        LinuxDriveSource drives;
-        phase("  drives");
-        XrandrDisplayDriver display;
-        phase("  display");
-        LinuxCommandLauncher launcher;
-        QtMessageBox messages;
-        DisplayModeCatalogue modes{display, messages};
-        LinuxRegistry registry;
-        LinuxFileProbe files;
-        LinuxPlatformText platformText;
-        LinuxRegistryText registryText;
-        AboutServices about{registry, files, launcher, messages, registryText};
-        phase("  others");
+        LinuxComposition adapters;
+        phase("  adapters");
         const QFont font = WindowFont();
         phase("  font");
-        frmHostlens window(MainWindowServices{system, drives, modes, launcher, messages,
-                                              platformText,
-                                              [&about] { return new frmAbout(about); }});
+        frmHostlens window(adapters.mainWindow());
         phase("  window");
         {
             BoxDismisser dismiss;

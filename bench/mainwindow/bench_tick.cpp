@@ -19,7 +19,7 @@ static void BM_TimerTick(benchmark::State &state)
     }
     real.window->timer()->stop();
     for (auto _ : state)
-        QMetaObject::invokeMethod(real.window.get(), "Timer1_Timer", Qt::DirectConnection);
+        real.window->form().Timer1_Timer();
 }
 BENCHMARK(BM_TimerTick)->Unit(benchmark::kMicrosecond);
 

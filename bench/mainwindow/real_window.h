@@ -1,17 +1,7 @@
 #pragma once
 
-#include "about_services.h"
-#include "command_launch_linux.h"
-#include "display_driver_xrandr.h"
-#include "display_modes.h"
-#include "drive_source_linux.h"
-#include "file_probe_linux.h"
-#include "frm_about_qt.h"
-#include "frm_hostlens.h"
-#include "message_box_qt.h"
-#include "platform_text_linux.h"
-#include "registry_linux.h"
-#include "system_source_linux.h"
+#include "composition_linux.h"
+#include "frm_hostlens_qt.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -21,20 +11,8 @@
 
 // The program's real adapters and main window, put together as the program does.
 struct RealWindow {
-    LinuxSystemSource system;
-    LinuxDriveSource drives;
-    XrandrDisplayDriver display;
-    LinuxCommandLauncher launcher;
-    QtMessageBox messages;
-    DisplayModeCatalogue modes{display, messages};
-    LinuxRegistry registry;
-    LinuxFileProbe files;
-    LinuxPlatformText platformText;
-    LinuxRegistryText registryText;
-    AboutServices about{registry, files, launcher, messages, registryText};
-    std::unique_ptr<frmHostlens> window = std::make_unique<frmHostlens>(
-        MainWindowServices{system, drives, modes, launcher, messages, platformText,
-                           [this] { return new frmAbout(about); }});
+    LinuxComposition adapters;
+    std::unique_ptr<frmHostlens> window = std::make_unique<frmHostlens>(adapters.mainWindow());
 };
 
 // Without an X display the mode list cannot be read and the load handler shows its error box:

@@ -1,16 +1,6 @@
 // Hostlens: builds the real adapters and the main window, then runs the event loop.
-#include "about_services.h"
-#include "command_launch_linux.h"
-#include "display_driver_xrandr.h"
-#include "display_modes.h"
-#include "drive_source_linux.h"
-#include "file_probe_linux.h"
-#include "frm_about_qt.h"
-#include "frm_hostlens.h"
-#include "message_box_qt.h"
-#include "platform_text_linux.h"
-#include "registry_linux.h"
-#include "system_source_linux.h"
+#include "composition_linux.h"
+#include "frm_hostlens_qt.h"
 #include "window_font.h"
 
 #include <QApplication>
@@ -25,26 +15,8 @@ int main(int argc, char *argv[])
     app.setWindowIcon(QIcon(QStringLiteral(":/hostlens.xpm")));
     app.setFont(WindowFont()); // every window and box shares the main window's font
 
-    LinuxSystemSource system;
-    LinuxDriveSource drives;
-    XrandrDisplayDriver display;
-    LinuxCommandLauncher launcher;
-    QtMessageBox messages;
-    DisplayModeCatalogue modes(display, messages);
-    LinuxRegistry registry;
-    LinuxFileProbe files;
-    LinuxPlatformText platformText;
-    LinuxRegistryText registryText;
-    AboutServices about{registry, files, launcher, messages, registryText};
-
-    MainWindowServices services{system,
-                                drives,
-                                modes,
-                                launcher,
-                                messages,
-                                platformText,
-                                [&about] { return new frmAbout(about); }};
-    auto *window = new frmHostlens(services);
+    LinuxComposition adapters;
+    auto *window = new frmHostlens(adapters.mainWindow());
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->Form_Load();
     window->adjustSize();

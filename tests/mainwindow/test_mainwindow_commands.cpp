@@ -14,7 +14,7 @@ namespace
 {
 
 const std::string Warning = std::string("Your screen settings will change, please hit escape if "
-                                       "your system is unable to display the new setting.");
+                                        "your system is unable to display the new setting.");
 const std::string Keep = std::string("Keep current setting?");
 
 TEST(MainWindowChange, KeepingTheNewModeSelectsItAndLeavesTheStartListAlone)
@@ -113,9 +113,10 @@ TEST(MainWindowUpdate, LaunchesTheUpdateSiteMinimizedAndSaysSoWhenItCannot)
     h.launcher.failAll = true;
     h.click("cmdWindowsUpdate");
     ASSERT_EQ(h.boxes.shown.size(), 1u);
-    EXPECT_NE(h.boxes.shown[0].text.find(
-                  QStringLiteral("http://%1/?IE").arg(QLatin1String(hostlens::UpdateHost)).toStdString()),
-              std::string::npos);
+    EXPECT_NE(
+        h.boxes.shown[0].text.find(
+            QStringLiteral("http://%1/?IE").arg(QLatin1String(hostlens::UpdateHost)).toStdString()),
+        std::string::npos);
     EXPECT_EQ(h.boxes.shown[0].style, 16);
     EXPECT_TRUE(h.window->isEnabled());
 }
@@ -128,7 +129,7 @@ TEST(MainWindowAbout, OneDialogWhileItIsOpenAndAFreshOneAfterItClosed)
     about->trigger();
     about->trigger();
     EXPECT_EQ(h.aboutsMade, 1);
-    QPointer<QWidget> first = w.aboutDialog();
+    QPointer<QWidget> first = h.about.dialog();
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->parentWidget(), nullptr) << "the dialog has no owner";
@@ -137,7 +138,7 @@ TEST(MainWindowAbout, OneDialogWhileItIsOpenAndAFreshOneAfterItClosed)
     EXPECT_FALSE(first) << "closing unloads it";
     about->trigger();
     EXPECT_EQ(h.aboutsMade, 2);
-    w.aboutDialog()->close();
+    h.about.dialog()->close();
 }
 
 TEST(MainWindowExit, ExitUnloadsTheWindowWithoutAskingAndStopsTheTimer)

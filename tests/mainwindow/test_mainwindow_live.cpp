@@ -31,7 +31,7 @@ TEST(MainWindowTick, RefreshesFreeMemoryDateTimeAndDriveButNothingElse)
     h.system.memory.bytesTotalPhys = 999 * 1024; // totals are not re-read by the tick
     h.system.computer = std::string("RENAMED");
     h.drives.drives['C'].available = {uint64_t(512) * 1024};
-    h.now = QDateTime(QDate(2026, 12, 23), QTime(0, 0, 1)); // just after midnight
+    h.clock.now = {2026, 12, 23, 0, 0, 1}; // just after midnight
     h.drives.calls.clear();
 
     h.tick();

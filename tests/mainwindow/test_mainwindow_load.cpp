@@ -60,12 +60,9 @@ TEST(MainWindowLoad, UsedFiguresAreTotalMinusFreeReadBackFromTheFields)
 
 TEST(MainWindowLoad, UsedFigureArithmeticHoldsInALocaleWithOtherSeparators)
 {
-    const QLocale german(QLocale::German, QLocale::Germany);
-    EXPECT_EQ(
-        frmHostlens::DifferenceText(QStringLiteral("24680656"), QStringLiteral("1209064"), german),
-        QStringLiteral("23471592"));
-    EXPECT_EQ(frmHostlens::DifferenceText(QStringLiteral("300"), QStringLiteral("800"), german),
-              QStringLiteral("-500"));
+    const QtRegionalFormat german(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(DifferenceText("24680656", "1209064", german), "23471592");
+    EXPECT_EQ(DifferenceText("300", "800", german), "-500");
 }
 
 TEST(MainWindowLoad, ListsAreFilledWithTheModeInForceSelectedInBoth)

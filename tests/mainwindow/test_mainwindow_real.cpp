@@ -1,13 +1,8 @@
 // The main window over the real adapters of this machine (and the test X server's display):
 // every field shows a real fact, none keeps its design text.
-#include "command_launch_linux.h"
-#include "display_driver_xrandr.h"
-#include "display_modes.h"
-#include "drive_source_linux.h"
+#include "composition_linux.h"
 #include "fake_message_box.h"
-#include "frm_hostlens.h"
-#include "platform_text_linux.h"
-#include "system_source_linux.h"
+#include "frm_hostlens_qt.h"
 #include "x_test_env.h"
 
 #include <QComboBox>
@@ -23,16 +18,16 @@
 namespace
 {
 
+// The program's own adapters, with the message boxes recorded instead of shown: a box here
+// would block the test.
 struct RealHarness {
-    LinuxSystemSource system;
-    LinuxDriveSource drives;
-    XrandrDisplayDriver display{xtest::Display().value_or(":nonexistent")};
-    LinuxCommandLauncher launcher;
-    FakeMessageBox boxes; // a box here would block the test; record it instead
-    DisplayModeCatalogue modes{display, boxes};
-    LinuxPlatformText platformText;
-    frmHostlens window{MainWindowServices{system, drives, modes, launcher, boxes, platformText,
-                                          [] { return nullptr; }}};
+    explicit RealHarness(const std::string &display = xtest::Display().value_or(":nonexistent"))
+        : adapters({display, &boxes})
+    {
+    }
+    FakeMessageBox boxes;
+    LinuxComposition adapters;
+    frmHostlens window{adapters.mainWindow()};
 
     QString text(const char *name)
     {
@@ -117,19 +112,11 @@ TEST(MainWindowOnThisMachine, ListsTheTestServersModesWithTheModeInForceSelected
 
 TEST(MainWindowOnThisMachine, WithNoDisplayTheListsAreEmptyAndTheWindowStillLoads)
 {
-    LinuxSystemSource system;
-    LinuxDriveSource drives;
-    XrandrDisplayDriver display{":nonexistent"};
-    LinuxCommandLauncher launcher;
-    FakeMessageBox boxes;
-    DisplayModeCatalogue modes{display, boxes};
-    LinuxPlatformText platformText;
-    frmHostlens window{MainWindowServices{system, drives, modes, launcher, boxes, platformText,
-                                          [] { return nullptr; }}};
-    window.Form_Load();
-    EXPECT_EQ(window.findChild<QComboBox *>(QStringLiteral("Combo1"))->count(), 0);
-    EXPECT_EQ(boxes.shown.size(), 2u) << "the mode in force is not in an empty catalogue";
-    EXPECT_FALSE(window.findChild<QLabel *>(QStringLiteral("lblCompname"))->text().isEmpty());
+    RealHarness h(":nonexistent");
+    h.window.Form_Load();
+    EXPECT_EQ(h.window.findChild<QComboBox *>(QStringLiteral("Combo1"))->count(), 0);
+    EXPECT_EQ(h.boxes.shown.size(), 2u) << "the mode in force is not in an empty catalogue";
+    EXPECT_FALSE(h.text("lblCompname").isEmpty());
 }
 
 } // namespace

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "about_box_qt.h"
 #include "display_modes.h"
+#include "fake_clock.h"
 #include "fake_display.h"
 #include "fake_drive_source.h"
 #include "fake_launcher.h"
 #include "fake_message_box.h"
 #include "fake_platform_text.h"
 #include "fake_system_source.h"
-#include "frm_hostlens.h"
+#include "frm_hostlens_qt.h"
+#include "regional_format_qt.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -16,18 +19,25 @@
 
 #include <memory>
 
-// The main window over fakes: a machine with a C drive, three display modes (the second in
-// force) and a clock the test sets.
+// The Qt main window over fakes: a machine with a C drive, three display modes (the second in
+// force), a clock the test sets and the regional formats of US English.
 struct WindowHarness {
     FakeSystemSource system;
+    FakePlatformText platformText;
     FakeDriveSource drives;
     FakeDisplay display;
     FakeMessageBox boxes;
     FakeLauncher launcher;
-    FakePlatformText platformText;
     DisplayModeCatalogue modes{display, boxes};
-    QDateTime now{QDate(2026, 12, 22), QTime(13, 45, 10)};
+    QtRegionalFormat format{QLocale(QLocale::English, QLocale::UnitedStates)};
+    FakeClock clock;
     int aboutsMade = 0;
+    QtAboutBox about{[this] {
+        ++aboutsMade;
+        auto *w = new QWidget;
+        w->setWindowTitle(QStringLiteral("About Hostlens"));
+        return w;
+    }};
     std::unique_ptr<frmHostlens> window;
 
     WindowHarness()
@@ -49,23 +59,14 @@ struct WindowHarness {
         return r;
     }
 
+    MainFormServices services()
+    {
+        return {system, platformText, drives, modes, launcher, boxes, format, clock, about};
+    }
+
     frmHostlens &make()
     {
-        MainWindowServices services{system,
-                                    drives,
-                                    modes,
-                                    launcher,
-                                    boxes,
-                                    platformText,
-                                    [this] {
-                                        ++aboutsMade;
-                                        auto *w = new QWidget;
-                                        w->setWindowTitle(QStringLiteral("About Hostlens"));
-                                        return w;
-                                    },
-                                    [this] { return now; },
-                                    QLocale(QLocale::English, QLocale::UnitedStates)};
-        window = std::make_unique<frmHostlens>(services);
+        window = std::make_unique<frmHostlens>(services());
         return *window;
     }
 
@@ -81,6 +82,6 @@ struct WindowHarness {
     }
     QString text(const char *name) const { return get<QLabel>(name)->text(); }
     QComboBox *combo(const char *name) const { return get<QComboBox>(name); }
-    void tick() { QMetaObject::invokeMethod(window.get(), "Timer1_Timer", Qt::DirectConnection); }
+    void tick() { window->form().Timer1_Timer(); }
     void click(const char *name) { get<QPushButton>(name)->click(); }
 };

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "about_box.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+// The About dialog as Qt windows: one at a time, made by `makeDialog` (a window without an
+// owner) when none is open, deleted when it is closed.
+class QtAboutBox : public AboutBox
+{
+public:
+    explicit QtAboutBox(std::function<QWidget *()> makeDialog);
+    ~QtAboutBox() override;
+
+    void Show() override;
+
+    // The dialog now open, or nullptr.
+    QWidget *dialog() const { return m_dialog; }
+
+private:
+    std::function<QWidget *()> m_makeDialog;
+    QPointer<QWidget> m_dialog;
+};

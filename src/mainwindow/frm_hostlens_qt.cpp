@@ -1,0 +1,242 @@
+#include "frm_hostlens_qt.h"
+
+#include "form_controls_qt.h"
+#include "form_layout_qt.h"
+#include "main_window_layout.h"
+#include "value_field.h"
+#include "window_font.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <type_traits>
+
+frmHostlens::frmHostlens(MainFormServices services, QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmHostlens"));
+    setWindowTitle(QString::fromUtf8(layout::MainWindowDesign().caption));
+    setFont(WindowFont());
+    buildControls();
+    m_form = std::make_unique<MainForm>(makeView(), services);
+    buildMenus();
+
+    // The timer runs from the window's creation, before the load handler has run.
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setInterval(1000);
+    connect(m_timer1, &QTimer::timeout, this, [this] { m_form->Timer1_Timer(); });
+    m_timer1->start();
+}
+
+frmHostlens::~frmHostlens()
+{
+    // Nothing reaches the form while the widgets go.
+    m_timer1->stop();
+    setKeyPreview(false);
+}
+
+void frmHostlens::buildControls()
+{
+    const layout::Form &design = layout::MainWindowDesign();
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(layout::Pixels(design.clientWidthTwips),
+                         layout::Pixels(design.clientHeightTwips));
+    setCentralWidget(client);
+
+    QHash<QString, QWidget *> byName;
+    for (const layout::Control &c : design.controls) {
+        QWidget *parent = c.parent ? byName.value(QLatin1String(c.parent)) : client;
+        const QString text = QString::fromUtf8(c.text);
+        const Qt::Alignment align = layout::QtAlignment(c.align);
+        QWidget *w = nullptr;
+        switch (c.kind) {
+        case layout::Kind::Label:
+            if (c.look == layout::Look::ValueField) {
+                auto *field = new ValueField(parent);
+                field->setText(text);
+                field->setAlignment(align);
+                w = field;
+            } else {
+                auto *label = new QLabel(text, parent);
+                label->setAlignment(align);
+                w = label;
+            }
+            break;
+        case layout::Kind::TextBox: {
+            auto *edit = new QLineEdit(text, parent);
+            edit->setAlignment(align);
+            edit->setReadOnly(c.readOnly);
+            w = edit;
+            break;
+        }
+        case layout::Kind::ComboBox: {
+            auto *combo = new QComboBox(parent);
+            combo->setEditable(true);
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            combo->lineEdit()->setReadOnly(c.readOnly);
+            w = combo;
+            break;
+        }
+        case layout::Kind::Button: {
+            auto *button = new QPushButton(text, parent);
+            button->setAutoDefault(false);
+            button->setDefault(false);
+            w = button;
+            break;
+        }
+        case layout::Kind::Frame:
+            w = new QGroupBox(text, parent);
+            break;
+        case layout::Kind::Line:
+            continue; // the main window has none
+        }
+        w->setObjectName(QLatin1String(c.name));
+        w->setEnabled(c.enabled);
+        w->setGeometry(layout::QtRect(c.twips));
+        byName.insert(w->objectName(), w);
+    }
+
+    // The controls of the tab order by their tab index; the disabled ones never take the focus.
+    std::vector<const layout::Control *> tabOrder;
+    for (const layout::Control &c : design.controls)
+        if (c.tabIndex >= 0)
+            tabOrder.push_back(&c);
+    std::sort(tabOrder.begin(), tabOrder.end(),
+              [](const auto *a, const auto *b) { return a->tabIndex < b->tabIndex; });
+    for (size_t i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(byName.value(QLatin1String(tabOrder[i - 1]->name)),
+                    byName.value(QLatin1String(tabOrder[i]->name)));
+    if (!tabOrder.empty())
+        byName.value(QLatin1String(tabOrder.front()->name))->setFocus();
+
+    auto route = [&](const char *name, void (MainForm::*handler)()) {
+        connect(static_cast<QPushButton *>(byName.value(QLatin1String(name))),
+                &QPushButton::clicked, this, [this, handler] { (m_form.get()->*handler)(); });
+    };
+    route("cmdChange", &MainForm::cmdChange_Click);
+    route("cmdUndo", &MainForm::cmdUndo_Click);
+    route("cmdWindowsUpdate", &MainForm::cmdWindowsUpdate_Click);
+}
+
+void frmHostlens::buildMenus()
+{
+    QHash<QString, QMenu *> dropDowns;
+    for (const layout::MenuItem &item : layout::MainWindowDesign().menu) {
+        const QString name = QLatin1String(item.name);
+        const QString caption = QString::fromUtf8(item.caption);
+        if (item.dropDown) {
+            QMenu *menu = menuBar()->addMenu(caption);
+            menu->setObjectName(name);
+            dropDowns.insert(name, menu);
+            continue;
+        }
+        QAction *action = item.parent
+                              ? dropDowns.value(QLatin1String(item.parent))->addAction(caption)
+                              : menuBar()->addAction(caption);
+        action->setObjectName(name);
+        action->setShortcut(layout::QtShortcut(item.shortcut));
+        action->setShortcutContext(Qt::WindowShortcut);
+        if (name == QLatin1String("Exit"))
+            connect(action, &QAction::triggered, this, [this] { m_form->Exit_Click(); });
+        else if (name == QLatin1String("About"))
+            connect(action, &QAction::triggered, this, [this] { m_form->About_Click(); });
+    }
+}
+
+template <class Handle, class Widget> Handle &frmHostlens::handle(const char *name)
+{
+    auto *widget = findChild<Widget *>(QLatin1String(name));
+    Q_ASSERT(widget);
+    if constexpr (std::is_base_of_v<TextControl, Handle>) {
+        m_texts.push_back(std::make_unique<Handle>(widget));
+        return static_cast<Handle &>(*m_texts.back());
+    } else {
+        m_combos.push_back(std::make_unique<Handle>(widget));
+        return static_cast<Handle &>(*m_combos.back());
+    }
+}
+
+MainWindowView frmHostlens::makeView()
+{
+    auto label = [this](const char *name) -> TextControl & {
+        return handle<QtLabelText, QLabel>(name);
+    };
+    return MainWindowView{
+        .frmHostlens = *this,
+        .lblWinnam = label("lblWinnam"),
+        .lblCompname = label("lblCompname"),
+        .lblWindir = label("lblWindir"),
+        .lblSysdir = label("lblSysdir"),
+        .lblVerie = label("lblVerie"),
+        .lblTotmem = label("lblTotmem"),
+        .lblFreemem = label("lblFreemem"),
+        .lblUsedmem = label("lblUsedmem"),
+        .lblTotvirmem = label("lblTotvirmem"),
+        .lblFreevirmem = label("lblFreevirmem"),
+        .lblUsedvirmem = label("lblUsedvirmem"),
+        .lblDate = label("lblDate"),
+        .lblTime = label("lblTime"),
+        .txtDrvlt = handle<QtLineEditText, QLineEdit>("txtDrvlt"),
+        .lblDrive = label("lblDrive"),
+        .lblSN = label("lblSN"),
+        .lblFree = label("lblFree"),
+        .lblTot = label("lblTot"),
+        .Combo1 = handle<QtCombo, QComboBox>("Combo1"),
+        .cmbStartres = handle<QtCombo, QComboBox>("cmbStartres"),
+    };
+}
+
+void frmHostlens::Form_Load()
+{
+    m_form->Form_Load();
+}
+
+void frmHostlens::setCaption(const std::string &text)
+{
+    setWindowTitle(QString::fromStdString(text));
+}
+
+void frmHostlens::setKeyPreview(bool on)
+{
+    if (on == m_keyPreview)
+        return;
+    if (on)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+    m_keyPreview = on;
+}
+
+void frmHostlens::Unload()
+{
+    close();
+}
+
+bool frmHostlens::eventFilter(QObject *watched, QEvent *event)
+{
+    // Key preview: a character typed anywhere in this window reaches the key handler first and
+    // then goes on unchanged. Key events travel up the parent chain, so take each one once, at
+    // the widget that has the focus (or the window itself when nothing has).
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto *w = static_cast<QWidget *>(watched);
+        QWidget *focus = focusWidget();
+        if (w->window() == this && (w == focus || (!focus && w == this))) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            // A letter held with Alt or Meta is a command key, not a typed character.
+            const bool command = key->modifiers() & (Qt::AltModifier | Qt::MetaModifier);
+            if (key->text().size() == 1 && !command)
+                m_form->Form_KeyPress(key->text().at(0).unicode());
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,171 @@
+#include "main_form.h"
+
+#include "about_box.h"
+#include "command_launch.h"
+#include "directories.h"
+#include "display_modes.h"
+#include "drive_report.h"
+#include "hostlens_settings.h"
+#include "list_control.h"
+#include "local_clock.h"
+#include "message_box.h"
+#include "regional_format.h"
+#include "system_info.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+
+// Lets the display-mode routines fill a list of the window.
+class ModeList : public ListControl
+{
+public:
+    explicit ModeList(ComboControl &combo) : m_combo(combo) {}
+    void Clear() override { m_combo.Clear(); }
+    void AddItem(const std::string &text) override { m_combo.AddItem(text); }
+    void SetListIndex(int32_t index) override { m_combo.SetListIndex(index); }
+
+private:
+    ComboControl &m_combo;
+};
+
+} // namespace
+
+std::string DifferenceText(const std::string &total, const std::string &free,
+                           const RegionalFormat &format)
+{
+    // Both texts are whole numbers the load handler has just written; anything else counts 0.
+    const double difference =
+        format.parseNumber(total).value_or(0.0) - format.parseNumber(free).value_or(0.0);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f", difference == 0.0 ? 0.0 : difference);
+    return text;
+}
+
+MainForm::MainForm(MainWindowView view, MainFormServices services)
+    : m_view(view), m_services(services)
+{
+}
+
+MainForm::~MainForm() = default;
+
+SystemInfo &MainForm::systemInfo()
+{
+    if (!m_systemInfo)
+        m_systemInfo = std::make_unique<SystemInfo>(m_services.system, m_services.platformText);
+    return *m_systemInfo;
+}
+
+void MainForm::showDateAndTime()
+{
+    const LocalDateTime now = m_services.clock.Now();
+    m_view.lblDate.setText(m_services.format.shortDate(now));
+    m_view.lblTime.setText(m_services.format.timeWithSeconds(now));
+}
+
+void MainForm::Form_Load()
+{
+    ModeList startList(m_view.cmbStartres);
+    m_services.display.FillModeList(startList);
+    ModeList workingList(m_view.Combo1);
+    m_services.display.FillModeList(workingList);
+
+    showDateAndTime();
+    ShowDiskInfo();
+    m_view.frmHostlens.setKeyPreview(true);
+
+    m_view.lblWindir.setText(WindowsDirectory(m_services.system, m_services.platformText));
+    m_view.lblSysdir.setText(SystemDirectory(m_services.system, m_services.platformText));
+
+    SystemInfo &info = systemInfo();
+    m_view.lblWinnam.setText(info.WinName() + " / " + info.WinVersion());
+    m_view.lblFreevirmem.setText(std::to_string(info.VirtualMemoryFree()));
+    m_view.lblTotvirmem.setText(std::to_string(info.VirtualMemoryTotal()));
+    m_view.lblFreemem.setText(std::to_string(info.MemoryFree()));
+    m_view.lblTotmem.setText(std::to_string(info.MemoryTotal()));
+    m_view.lblVerie.setText(info.IEVersion());
+
+    m_view.lblUsedvirmem.setText(
+        DifferenceText(m_view.lblTotvirmem.text(), m_view.lblFreevirmem.text(), m_services.format));
+    m_view.lblUsedmem.setText(
+        DifferenceText(m_view.lblTotmem.text(), m_view.lblFreemem.text(), m_services.format));
+
+    m_view.lblCompname.setText(systemInfo().GetWinComputerName());
+}
+
+void MainForm::Timer1_Timer()
+{
+    systemInfo(); // the tick may come before the load handler
+    const FreeMemory now = ReadFreeMemory(m_services.system);
+    m_view.lblFreevirmem.setText(std::to_string(now.VirtualMemoryFree));
+    m_view.lblFreemem.setText(std::to_string(now.MemoryFree));
+    showDateAndTime();
+    ShowDiskInfo();
+}
+
+void MainForm::ShowDiskInfo()
+{
+    DiskFields fields{m_view.lblDrive.text(), m_view.lblSN.text(), m_view.lblFree.text(),
+                      m_view.lblTot.text()};
+    const std::string where =
+        ReportDrive(m_services.drives, m_view.txtDrvlt.text(), fields, m_services.format);
+    m_view.lblDrive.setText(fields.lblDrive);
+    m_view.lblSN.setText(fields.lblSN);
+    m_view.lblFree.setText(fields.lblFree);
+    m_view.lblTot.setText(fields.lblTot);
+    for (TextControl *field : {&m_view.lblDrive, &m_view.lblSN, &m_view.lblFree, &m_view.lblTot})
+        field->setToolTip(where);
+}
+
+void MainForm::Form_KeyPress(int KeyAscii)
+{
+    const bool upper = KeyAscii >= 65 && KeyAscii <= 90;
+    const bool lower = KeyAscii >= 97 && KeyAscii <= 122;
+    if (!upper && !lower)
+        return;
+    m_view.txtDrvlt.setText(std::string(1, static_cast<char>(upper ? KeyAscii : KeyAscii - 32)));
+    ShowDiskInfo();
+}
+
+void MainForm::cmdChange_Click()
+{
+    const int32_t index = m_view.Combo1.listIndex();
+    if (index < 0)
+        return; // nothing selected: no mode to apply
+    m_services.display.ApplyDisplayMode(index);
+    // Read again after the boxes: the mode now in force, whatever ran meanwhile.
+    m_view.Combo1.SetListIndex(m_services.display.GetCurrentMode());
+}
+
+void MainForm::cmdUndo_Click()
+{
+    const int32_t index = m_view.cmbStartres.listIndex();
+    if (index < 0)
+        return;
+    m_services.display.ApplyDisplayMode(index);
+}
+
+void MainForm::cmdWindowsUpdate_Click()
+{
+    const std::string address = std::string("http://") + hostlens::UpdateHost + "/?IE";
+    const LaunchResult result =
+        m_services.launcher.Launch("Start " + address, WindowStyle::MinimizedFocus);
+    if (result.started)
+        return;
+    std::string text = "The update web site " + address + " could not be opened.";
+    if (!result.error.empty())
+        text += "\n\n" + result.error;
+    m_services.messages.MsgBox(text, MsgBoxStyle::Critical);
+}
+
+void MainForm::Exit_Click()
+{
+    m_view.frmHostlens.Unload();
+}
+
+void MainForm::About_Click()
+{
+    m_services.about.Show();
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "form_controls.h"
+
+#include <memory>
+#include <string>
+
+class AboutBox;
+class CommandLauncher;
+class DriveSource;
+class LocalClock;
+class MessageBoxPort;
+class DisplayModeCatalogue;
+class PlatformText;
+class RegionalFormat;
+class SystemInfo;
+class SystemSource;
+
+// The main window itself, as its handlers use it.
+class MainWindowControl : public WindowControl
+{
+public:
+    // On: every character typed in the window reaches the key handler before the focused
+    // control sees it.
+    virtual void setKeyPreview(bool on) = 0;
+};
+
+// The main window's controls that its handlers touch, as the layout names them.
+struct MainWindowView {
+    MainWindowControl &frmHostlens;
+    TextControl &lblWinnam;
+    TextControl &lblCompname;
+    TextControl &lblWindir;
+    TextControl &lblSysdir;
+    TextControl &lblVerie;
+    TextControl &lblTotmem;
+    TextControl &lblFreemem;
+    TextControl &lblUsedmem;
+    TextControl &lblTotvirmem;
+    TextControl &lblFreevirmem;
+    TextControl &lblUsedvirmem;
+    TextControl &lblDate;
+    TextControl &lblTime;
+    TextControl &txtDrvlt;
+    TextControl &lblDrive;
+    TextControl &lblSN;
+    TextControl &lblFree;
+    TextControl &lblTot;
+    ComboControl &Combo1;
+    ComboControl &cmbStartres;
+};
+
+// What the main window reaches the machine through. The program hands in the real adapters;
+// tests hand in fakes. All of them must outlive the form.
+struct MainFormServices {
+    SystemSource &system;
+    const PlatformText &platformText;
+    DriveSource &drives;
+    DisplayModeCatalogue &display;
+    CommandLauncher &launcher;
+    MessageBoxPort &messages;
+    const RegionalFormat &format;
+    const LocalClock &clock;
+    AboutBox &about;
+};
+
+// The main window's behaviour, whatever toolkit draws it: the load handler, the timer tick, the
+// key handler, the commands and the drive report. The window routes its events here.
+//
+// A handler may be entered again while another waits in a message box (a tick while
+// ApplyDisplayMode asks its question): the tick touches only the live fields, and no handler
+// keeps a control's state across a box.
+class MainForm
+{
+public:
+    MainForm(MainWindowView view, MainFormServices services);
+    ~MainForm();
+
+    void Form_Load();
+    void Timer1_Timer();
+    void Form_KeyPress(int KeyAscii);
+    void cmdChange_Click();
+    void cmdUndo_Click();
+    void cmdWindowsUpdate_Click();
+    void Exit_Click();
+    void About_Click();
+
+    // Reports on the drive whose letter txtDrvlt holds.
+    void ShowDiskInfo();
+
+private:
+    SystemInfo &systemInfo();
+    void showDateAndTime();
+
+    MainWindowView m_view;
+    MainFormServices m_services;
+    std::unique_ptr<SystemInfo> m_systemInfo; // created on first use, kept for the form's life
+};
+
+// The difference of two figure texts read by the user's number format, as plain decimal digits:
+// what the used-memory fields show.
+std::string DifferenceText(const std::string &total, const std::string &free,
+                           const RegionalFormat &format);

@@ -1,0 +1,192 @@
+// The main window's handlers over fake controls and services, whatever toolkit draws the window:
+// above all, a handler entered again while another waits in a message box.
+#include "main_form.h"
+
+#include "display_modes.h"
+#include "fake_about_box.h"
+#include "fake_clock.h"
+#include "fake_controls.h"
+#include "fake_display.h"
+#include "fake_drive_source.h"
+#include "fake_launcher.h"
+#include "fake_message_box.h"
+#include "fake_platform_text.h"
+#include "fake_regional_format.h"
+#include "fake_system_source.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace
+{
+
+class FakeMainWindow : public MainWindowControl
+{
+public:
+    void setCaption(const std::string &text) override { caption = text; }
+    void Unload() override { ++unloads; }
+    void setKeyPreview(bool on) override { keyPreview = on; }
+
+    std::string caption;
+    int unloads = 0;
+    bool keyPreview = false;
+};
+
+ModeRecord Mode(int w, int h, int hz)
+{
+    ModeRecord r;
+    r.dmPelsWidth = w;
+    r.dmPelsHeight = h;
+    r.dmBitsPerPel = 32;
+    r.dmDisplayFrequency = hz;
+    r.driverModeId = static_cast<uint64_t>(w);
+    return r;
+}
+
+struct MainFormRig {
+    MainFormRig()
+    {
+        system.memory = {800 * 1024, 300 * 1024, 4000 * 1024, 1000 * 1024};
+        drives.drives['C'] = {2, 1234, {uint64_t(10) << 30}, {uint64_t(20) << 30}, "/ on /dev/vda"};
+        display.modes = {Mode(640, 480, 60), Mode(1024, 768, 60), Mode(1280, 1024, 75)};
+        display.current = {1024, 768, 32, 60};
+    }
+
+    FakeMainWindow window;
+    FakeText lblWinnam, lblCompname, lblWindir, lblSysdir, lblVerie, lblTotmem, lblFreemem,
+        lblUsedmem, lblTotvirmem, lblFreevirmem, lblUsedvirmem, lblDate{"Date"}, lblTime{"Time"},
+        txtDrvlt{"C"}, lblDrive, lblSN, lblFree, lblTot;
+    FakeCombo Combo1, cmbStartres;
+
+    FakeSystemSource system;
+    FakePlatformText platformText;
+    FakeDriveSource drives;
+    FakeDisplay display;
+    FakeMessageBox boxes;
+    FakeLauncher launcher;
+    DisplayModeCatalogue modes{display, boxes};
+    FakeRegionalFormat format;
+    FakeClock clock;
+    FakeAboutBox about;
+
+    MainForm form{MainWindowView{window,     lblWinnam,    lblCompname,   lblWindir,
+                                 lblSysdir,  lblVerie,     lblTotmem,     lblFreemem,
+                                 lblUsedmem, lblTotvirmem, lblFreevirmem, lblUsedvirmem,
+                                 lblDate,    lblTime,      txtDrvlt,      lblDrive,
+                                 lblSN,      lblFree,      lblTot,        Combo1,
+                                 cmbStartres},
+                  MainFormServices{system, platformText, drives, modes, launcher, boxes, format,
+                                   clock, about}};
+
+    // Inside the next box: the machine moves on and the timer ticks.
+    void tickInsideTheBoxes()
+    {
+        boxes.onShow = [this](const std::string &, int) {
+            system.memory.bytesAvailPhys += 1024;
+            clock.now.day += 1;
+            form.Timer1_Timer();
+        };
+    }
+};
+
+struct MainFormTest : MainFormRig, ::testing::Test {
+};
+
+TEST(MainFormReentry, ATickWhileChangeWaitsInItsBoxesTouchesOnlyTheLiveFieldsAndChangeEndsRight)
+{
+    struct Case {
+        const char *name;
+        std::deque<int> answers;
+        int32_t modeInForce;
+    };
+    for (const Case &c : {Case{"kept", {1, 6}, 2}, Case{"refused", {1, 7}, 1}}) {
+        SCOPED_TRACE(c.name);
+        MainFormRig r;
+        r.form.Form_Load();
+        r.Combo1.SetListIndex(2);
+        r.boxes.answers = c.answers;
+        r.tickInsideTheBoxes();
+
+        r.form.cmdChange_Click();
+        EXPECT_EQ(r.boxes.shown.size(), 2u);
+        EXPECT_EQ(r.modes.GetCurrentMode(), c.modeInForce);
+        EXPECT_EQ(r.Combo1.listIndex(), c.modeInForce) << "the list ends on the mode in force";
+        EXPECT_EQ(r.cmbStartres.listIndex(), 1) << "the start list is no tick's business";
+        EXPECT_EQ(r.lblFreemem.value, "302") << "one tick in each box";
+        EXPECT_EQ(r.lblDate.value, "24.12.2026");
+        EXPECT_EQ(r.lblUsedmem.value, "500") << "the tick leaves the load-time figures";
+        EXPECT_EQ(r.lblDrive.value, "Hard Disk");
+    }
+}
+
+TEST_F(MainFormTest, ATickWhileTheLoadHandlersErrorBoxWaitsMakesTheOneSnapshotAndLoadingGoesOn)
+{
+    display.current = {1024, 768, 32, 59}; // matches no catalogue entry: one box per list
+    tickInsideTheBoxes();
+    form.Form_Load();
+    EXPECT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(system.calls.osVersion, 1) << "the load handler took the snapshot the tick made";
+    // The figures of the snapshot the first tick took, one kilobyte on.
+    EXPECT_EQ(lblTotmem.value, "800");
+    EXPECT_EQ(lblFreemem.value, "301");
+    EXPECT_EQ(lblUsedmem.value, "499");
+    EXPECT_EQ(lblDate.value, "24.12.2026") << "the load handler's own date, after both ticks";
+    EXPECT_EQ(Combo1.listIndex(), -1);
+    EXPECT_EQ(cmbStartres.listIndex(), -1);
+    EXPECT_TRUE(window.keyPreview);
+}
+
+TEST_F(MainFormTest, KeyPreviewIsSwitchedOnByTheLoadHandlerAndLettersPickTheDrive)
+{
+    EXPECT_FALSE(window.keyPreview);
+    form.Form_Load();
+    EXPECT_TRUE(window.keyPreview);
+    drives.drives['D'] = {5, 77, {uint64_t(2048)}, {uint64_t(4096)}, "/media/cdrom on /dev/sr0"};
+    for (int code : {'d', 'D'}) {
+        txtDrvlt.value = "C";
+        form.Form_KeyPress(code);
+        EXPECT_EQ(txtDrvlt.value, "D");
+        EXPECT_EQ(lblTot.value, "4 KB");
+        EXPECT_EQ(lblTot.toolTip, "/media/cdrom on /dev/sr0");
+    }
+    for (int code : std::initializer_list<int>{'@', '[', '`', '{', 0, 1, 26, 241, 0x4E2D, -1}) {
+        drives.calls.clear();
+        form.Form_KeyPress(code);
+        EXPECT_EQ(txtDrvlt.value, "D") << code;
+        EXPECT_TRUE(drives.calls.empty()) << code;
+    }
+}
+
+TEST_F(MainFormTest, ExitUnloadsAboutGoesToTheAboutBoxAndNoSelectionAppliesNothing)
+{
+    form.Form_Load();
+    form.About_Click();
+    form.About_Click();
+    EXPECT_EQ(about.shows, 2) << "the About box itself keeps to one dialog";
+    Combo1.edited = true;
+    form.cmdChange_Click();
+    cmbStartres.SetListIndex(-1);
+    form.cmdUndo_Click();
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(display.changes.empty());
+    EXPECT_EQ(window.unloads, 0);
+    form.Exit_Click();
+    EXPECT_EQ(window.unloads, 1);
+}
+
+TEST(DifferenceText, ReadsBothTextsByTheRegionalFormatAndWritesPlainDigits)
+{
+    const FakeRegionalFormat format;
+    struct Case {
+        const char *total, *free, *difference;
+    };
+    for (const Case &c : {Case{"800", "300", "500"}, Case{"300", "800", "-500"},
+                          Case{"5", "5", "0"}, Case{"1,000,000", "1", "999999"},
+                          Case{"137438953472", "0", "137438953472"}, Case{"", "7", "-7"}}) {
+        EXPECT_EQ(DifferenceText(c.total, c.free, format), c.difference)
+            << c.total << " - " << c.free;
+    }
+}
+
+} // namespace
