@@ -12,6 +12,7 @@ set(HOSTLENS_BUILD_BENCH OFF)
 # Win32 ones and returns.
 set(HOSTLENS_WINDOWS_ROOMS forms host sysinfo disk about mainwindow)
 
+enable_language(RC)
 add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN)
 
 # Test programs are listed when ctest runs them, under Wine, not at build time.
@@ -39,18 +40,16 @@ endfunction()
 # one batch before the tests run.
 set(HOSTLENS_WINE_REGISTRY_DIR ${PROJECT_BINARY_DIR}/wine-registry)
 
-# hostlens_wine_registry(TARGET NAME LINES...): a fragment named NAME; in LINES, @EXE@ stands for
-# the target's file name (the key Wine looks its AppDefaults up under).
-function(hostlens_wine_registry target name)
+# hostlens_wine_registry(NAME LINES...): a fragment named NAME (generator expressions allowed).
+function(hostlens_wine_registry name)
   list(JOIN ARGN "\n" lines)
-  string(REPLACE "@EXE@" "$<TARGET_FILE_NAME:${target}>" lines "${lines}")
   file(GENERATE OUTPUT ${HOSTLENS_WINE_REGISTRY_DIR}/${name}.reg CONTENT "${lines}\n\n")
 endfunction()
 
-# hostlens_wine_version(TARGET VERSION): the Windows version Wine reports to that program
-# (win95 ... win10).
-function(hostlens_wine_version target version)
-  hostlens_wine_registry(${target} ${target}-version
-    "[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\@EXE@]"
+# hostlens_wine_app_version(EXE_NAME VERSION): the Windows version Wine reports to the program of
+# that file name (win95 ... win10).
+function(hostlens_wine_app_version exe version)
+  hostlens_wine_registry(version-${exe}
+    "[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\${exe}]"
     "\"Version\"=\"${version}\"")
 endfunction()
