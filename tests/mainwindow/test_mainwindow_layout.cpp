@@ -221,8 +221,8 @@ TEST(MainWindowLayout, ValueFieldsAreBorderedReadOnlyLabelsInTheBaseColours)
             EXPECT_EQ(f->frameShape(), QFrame::Box);
             EXPECT_EQ(f->frameShadow(), QFrame::Plain);
             EXPECT_TRUE(f->autoFillBackground());
-            EXPECT_EQ(f->palette().color(QPalette::Window), f->palette().color(QPalette::Base));
-            EXPECT_EQ(f->palette().color(QPalette::WindowText), f->palette().color(QPalette::Text));
+            EXPECT_EQ(f->backgroundRole(), QPalette::Base);
+            EXPECT_EQ(f->foregroundRole(), QPalette::Text);
             EXPECT_EQ(f->focusPolicy(), Qt::NoFocus);
         } else if (c.kind == layout::Kind::Label) {
             EXPECT_EQ(h.get<QLabel>(c.name)->frameShape(), QFrame::NoFrame);
