@@ -2,20 +2,26 @@
 //
 //   bench_startup            runs both kinds RUNS times each (alternating) as child processes
 //                            and prints the median time to first paint and the peak memory
-//   bench_startup real|bare|text  one start: shows that window (text: the bare window with one
-//                            label) and exits at its first paint
+//   bench_startup real|bare|text|labels  one start: shows that window (text: the bare window
+//                            with one label; labels: the bare window with the main window's
+//                            thirty-odd captions and value labels, as plain labels in the
+//                            default font) and exits at its first paint
 //   bench_startup phases     one real start, printing the time each phase took
 //   bench_startup phases-bare  the same for the bare window
 //
 // Uses the X display in DISPLAY (or HOSTLENS_TEST_DISPLAY); without one, Qt's offscreen platform.
+#include "form_layout_qt.h"
+#include "main_window_layout.h"
 #include "real_window.h"
 #include "window_font.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPaintEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -34,8 +40,10 @@ extern char **environ;
 namespace
 {
 
-// At the first paint, prints the monotonic clock (the parent reads it: same clock, other
-// process) and leaves the event loop.
+// When the first paint of the window is done, prints the monotonic clock (the parent reads it:
+// same clock, other process) and leaves the event loop. The window's own paint event comes
+// before its children's in the same pass, so the clock is read once that pass has ended: a
+// window counts as painted with all its labels drawn and flushed to the screen.
 class FirstPaint : public QObject
 {
 public:
@@ -43,12 +51,14 @@ public:
     {
         if (e->type() == QEvent::Paint && !m_seen) {
             m_seen = true;
-            const auto now = std::chrono::steady_clock::now().time_since_epoch();
-            std::printf("%lld\n",
-                        static_cast<long long>(
-                            std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-            std::fflush(stdout);
-            QCoreApplication::exit(0);
+            QTimer::singleShot(0, [] {
+                const auto now = std::chrono::steady_clock::now().time_since_epoch();
+                std::printf("%lld\n",
+                            static_cast<long long>(
+                                std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
         }
         return false;
     }
@@ -57,7 +67,28 @@ private:
     bool m_seen = false;
 };
 
-enum class Kind { Real, Bare, Text };
+enum class Kind { Real, Bare, Text, Labels };
+
+// The main window's captions and value fields as plain labels where the window has them, in the
+// default font; the value labels show a figure-sized text.
+void addLabels(QMainWindow &window)
+{
+    auto *client = new QWidget(&window);
+    window.setCentralWidget(client);
+    QHash<QString, QPoint> frames; // the labels inside a group box sit where the box would be
+    for (const layout::Control &c : layout::MainWindowDesign().controls) {
+        const QRect r = layout::QtRect(c.twips);
+        if (c.kind == layout::Kind::Frame)
+            frames.insert(QLatin1String(c.name), r.topLeft());
+        if (c.kind != layout::Kind::Label)
+            continue;
+        const bool value = c.look == layout::Look::ValueField;
+        auto *label =
+            new QLabel(value ? QStringLiteral("24680656") : QString::fromUtf8(c.text), client);
+        label->setGeometry(
+            r.translated(c.parent ? frames.value(QLatin1String(c.parent)) : QPoint()));
+    }
+}
 
 int startOnce(int argc, char **argv, Kind kind, bool phases = false)
 {
@@ -109,6 +140,8 @@ int startOnce(int argc, char **argv, Kind kind, bool phases = false)
         if (kind ==
             Kind::Text) // the same bare window with one line of text: the font system's share
             bare->setCentralWidget(new QLabel(QStringLiteral("Hostlens"), bare.get()));
+        if (kind == Kind::Labels)
+            addLabels(*bare);
         shown = bare.get();
         phase("construct");
     }
@@ -190,19 +223,24 @@ int main(int argc, char **argv)
         return startOnce(argc, argv, Kind::Bare);
     if (argc == 2 && std::strcmp(argv[1], "text") == 0)
         return startOnce(argc, argv, Kind::Text);
+    if (argc == 2 && std::strcmp(argv[1], "labels") == 0)
+        return startOnce(argc, argv, Kind::Labels);
     if (argc == 2 && std::strcmp(argv[1], "phases") == 0)
         return startOnce(argc, argv, Kind::Real, true);
     if (argc == 2 && std::strcmp(argv[1], "phases-bare") == 0)
         return startOnce(argc, argv, Kind::Bare, true);
 
     const int runs = std::getenv("RUNS") ? std::atoi(std::getenv("RUNS")) : 15;
-    std::vector<double> realMs, bareMs, textMs;
-    long realRss = 0, bareRss = 0, textRss = 0;
+    std::vector<double> realMs, bareMs, textMs, labelsMs;
+    long realRss = 0, bareRss = 0, textRss = 0, labelsRss = 0;
     runChild(argv[0], "bare"); // warm the caches once
     for (int i = 0; i < runs; ++i) {
         Sample b = runChild(argv[0], "bare");
         Sample t = runChild(argv[0], "text");
+        Sample l = runChild(argv[0], "labels");
         Sample r = runChild(argv[0], "real");
+        labelsMs.push_back(l.ms);
+        labelsRss = std::max(labelsRss, l.maxRssKb);
         bareMs.push_back(b.ms);
         textMs.push_back(t.ms);
         realMs.push_back(r.ms);
@@ -210,7 +248,8 @@ int main(int argc, char **argv)
         textRss = std::max(textRss, t.maxRssKb);
         realRss = std::max(realRss, r.maxRssKb);
     }
-    const double rm = median(realMs), bm = median(bareMs), tm = median(textMs);
+    const double rm = median(realMs), bm = median(bareMs), tm = median(textMs),
+                 lm = median(labelsMs);
     std::printf("platform: %s\n", set("DISPLAY") ? std::getenv("DISPLAY") : "offscreen");
     std::printf("runs: %d each\n", runs);
     std::printf("start to first paint, median: real %.1f ms, bare %.1f ms, ratio %.2f\n", rm, bm,
@@ -220,5 +259,8 @@ int main(int argc, char **argv)
     std::printf("bare window with one label: %.1f ms, %ld KiB; real against it: ratio %.2f, %.2f "
                 "MiB more\n",
                 tm, textRss, rm / tm, (realRss - textRss) / 1024.0);
+    std::printf("bare window with the same labels: %.1f ms, %ld KiB; real against it: ratio %.2f, "
+                "%.2f MiB more\n",
+                lm, labelsRss, rm / lm, (realRss - labelsRss) / 1024.0);
     return 0;
 }
