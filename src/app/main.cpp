@@ -2,6 +2,7 @@
 #include "composition_linux.h"
 #include "frm_hostlens_qt.h"
 #include "window_font.h"
+#include "window_placement.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -20,8 +21,12 @@ int main(int argc, char *argv[])
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->Form_Load();
     window->adjustSize();
-    if (QScreen *screen = window->screen())
-        window->move(screen->availableGeometry().center() - window->rect().center());
+    if (QScreen *screen = window->screen()) {
+        const QRect area = screen->availableGeometry();
+        const layout::Point at = layout::CentredPosition(
+            {area.x(), area.y(), area.width(), area.height()}, window->width(), window->height());
+        window->move(at.x, at.y);
+    }
     window->show();
     return app.exec();
 }
