@@ -19,6 +19,23 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
+
+namespace
+{
+
+// Each caption and the control on its row that it names. A screen reader reads the caption
+// with the control ("Total memory:" "24680656"); nothing changes on the screen.
+constexpr std::pair<const char *, const char *> CaptionOf[] = {
+    {"Label5", "lblWinnam"},     {"Label16", "lblCompname"},   {"Label1", "lblWindir"},
+    {"Label2", "lblSysdir"},     {"Label8", "lblVerie"},       {"Label4", "lblTotmem"},
+    {"Label3", "lblFreemem"},    {"Label9", "lblUsedmem"},     {"Label6", "lblTotvirmem"},
+    {"Label7", "lblFreevirmem"}, {"Label10", "lblUsedvirmem"}, {"Label11", "txtDrvlt"},
+    {"Label13", "lblDrive"},     {"Serlebel", "lblSN"},        {"Label14", "lblFree"},
+    {"Label15", "lblTot"},       {"Label17", "Combo1"},        {"Label18", "cmbStartres"},
+};
+
+} // namespace
 
 frmHostlens::frmHostlens(MainFormServices services, QWidget *parent) : QMainWindow(parent)
 {
@@ -73,7 +90,10 @@ void frmHostlens::buildControls()
             }
             break;
         case layout::Kind::TextBox: {
-            auto *edit = new QLineEdit(text, parent);
+            // The text goes in once the box has the window's font: laid out in the default
+            // font first, it would load a second font at start-up.
+            auto *edit = new QLineEdit(parent);
+            edit->setText(text);
             edit->setAlignment(align);
             edit->setReadOnly(c.readOnly);
             w = edit;
@@ -83,13 +103,17 @@ void frmHostlens::buildControls()
             auto *combo = new QComboBox(parent);
             combo->setEditable(true);
             combo->setInsertPolicy(QComboBox::NoInsert);
+            // Typed text stays as typed: completed inline, it would select a mode the user
+            // never picked once the field lost the focus.
+            combo->setCompleter(nullptr);
             combo->lineEdit()->setReadOnly(c.readOnly);
             w = combo;
             break;
         }
         case layout::Kind::Button: {
+            // A focused button takes Enter; outside a dialog none becomes the window's default.
             auto *button = new QPushButton(text, parent);
-            button->setAutoDefault(false);
+            button->setAutoDefault(true);
             button->setDefault(false);
             w = button;
             break;
@@ -105,6 +129,14 @@ void frmHostlens::buildControls()
         w->setGeometry(layout::QtRect(c.twips));
         byName.insert(w->objectName(), w);
     }
+
+    for (const auto &[caption, control] : CaptionOf)
+        static_cast<QLabel *>(byName.value(QLatin1String(caption)))
+            ->setBuddy(byName.value(QLatin1String(control)));
+    // The date and the time have no caption: their design texts name them.
+    for (const char *name : {"lblDate", "lblTime"})
+        if (const layout::Control *c = layout::FindControl(design, name))
+            byName.value(QLatin1String(name))->setAccessibleName(QString::fromUtf8(c->text));
 
     // The controls of the tab order by their tab index; the disabled ones never take the focus.
     std::vector<const layout::Control *> tabOrder;

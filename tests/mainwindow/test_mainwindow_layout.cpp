@@ -289,7 +289,7 @@ TEST(MainWindowLayout, MenusTabOrderAndFirstFocus)
     EXPECT_TRUE(h.combo("Combo1")->isEnabled());
     for (const char *b : {"cmdWindowsUpdate", "cmdChange", "cmdUndo"}) {
         EXPECT_FALSE(h.get<QPushButton>(b)->isDefault()) << b;
-        EXPECT_FALSE(h.get<QPushButton>(b)->autoDefault()) << b;
+        EXPECT_TRUE(h.get<QPushButton>(b)->autoDefault()) << b << ": a focused button takes Enter";
     }
 
     w.show();
