@@ -110,7 +110,7 @@ int startOnce(int argc, char **argv, Kind kind, bool phases = false)
         // The same parts as RealWindow, timed one by one.
         LinuxComposition adapters;
         phase("  adapters");
-        const QFont font = WindowFont();
+        QApplication::setFont(WindowFont()); // as the program does
         phase("  font");
         frmHostlens window(adapters.mainWindow());
         phase("  window");
@@ -126,6 +126,7 @@ int startOnce(int argc, char **argv, Kind kind, bool phases = false)
         return rc;
     }
     if (real) {
+        QApplication::setFont(WindowFont()); // as the program does
         realWindow = std::make_unique<RealWindow>();
         phase("construct");
         {
