@@ -5,8 +5,8 @@
 #include <cstring>
 
 frmAboutWin32::frmAboutWin32(const AboutServices &services, HICON icon, HWND owner)
-    : win32::FormWindow(layout::AboutDialogDesign(), owner, icon),
-      m_lblTitle(control("lblTitle")), m_lblVersion(control("lblVersion")),
+    : win32::FormWindow(layout::AboutDialogDesign(), owner, icon), m_lblTitle(control("lblTitle")),
+      m_lblVersion(control("lblVersion")),
       m_form(AboutView{*this, m_lblTitle, m_lblVersion}, services)
 {
     m_form.Form_Load();

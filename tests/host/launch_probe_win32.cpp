@@ -1,6 +1,7 @@
 // Started by the Win32 launch tests: writes the window state its starter asked for and the
 // arguments it was given (after the first, which names the report file) into that file, one per
-// line. The file appears whole, so a test that sees it can read it. The arguments are the ones
+// line. Started without arguments, as a tool is, it reports into its own path with ".report"
+// added. The file appears whole, so a test that sees it can read it. The arguments are the ones
 // the C run time split from the command line; the program's own name is left out because Wine
 // puts quotes around it in the line the child receives, where Windows passes the line as given.
 #include <windows.h>
@@ -10,12 +11,17 @@
 
 int main(int argc, char **argv)
 {
-    if (argc < 2)
-        return 2;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     GetStartupInfoA(&startup);
-    const std::string report = argv[1];
+    std::string report;
+    if (argc >= 2) {
+        report = argv[1];
+    } else {
+        char self[MAX_PATH];
+        const DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
+        report = std::string(self, n) + ".report";
+    }
     const std::string partial = report + ".partial";
     FILE *out = std::fopen(partial.c_str(), "wb");
     if (!out)
