@@ -15,6 +15,8 @@ packages=(
     xdotool imagemagick dosfstools util-linux procps desktop-file-utils
     # the icon set, the desktop files and the Debian package: building and checking them
     debhelper lintian appstream librsvg2-bin file man-db
+    # a Wayland desktop for the display tests: headless Weston with its Xwayland
+    weston xwayland
     # what the program launches: links through xdg-open
     xdg-utils
 )

@@ -20,6 +20,8 @@
 //   server and are never written to any configuration.
 // - A record must still name a mode of its output with the timing it was listed with: a mode
 //   removed or replaced since the listing gives BadMode, and nothing is sent to the server.
+// - Xwayland fakes mode changes per client while the screen stays as it is, so there every
+//   change and restore is refused before anything is sent.
 #include "display_driver_xrandr.h"
 
 #include "mode_arithmetic.h"
@@ -167,6 +169,8 @@ int32_t XrandrDisplayDriver::changeMode(const ModeRecord &record)
     Session &s = *m_session;
     Display *dpy = s.display();
     Call call(s, Sends::OtherRequests);
+    if (s.fakesModeChanges())
+        return s.dead() ? DisplayChangeResult::Failed : DisplayChangeResult::Refused;
     ServerGrab grab(s);
     s.syncScreen();
     Resources res = s.resources();
@@ -297,6 +301,8 @@ int32_t XrandrDisplayDriver::restoreConfiguration(const DisplayConfiguration &co
     Session &s = *m_session;
     Display *dpy = s.display();
     Call call(s, Sends::OtherRequests);
+    if (s.fakesModeChanges())
+        return s.dead() ? DisplayChangeResult::Failed : DisplayChangeResult::Refused;
     ServerGrab grab(s);
     s.syncScreen();
     Resources res = s.resources();

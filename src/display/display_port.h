@@ -56,7 +56,7 @@ inline constexpr int32_t Successful = 0;
 inline constexpr int32_t RestartNeeded = 1; // the change takes effect only after a restart
 inline constexpr int32_t Failed = -1;       // no display, or the connection to it failed
 inline constexpr int32_t BadMode = -2;      // the record names no mode the device has now
-inline constexpr int32_t Refused = -3;      // the device declined the configuration
+inline constexpr int32_t Refused = -3;      // the device declined, or cannot really switch
 } // namespace DisplayChangeResult
 
 // The whole arrangement in force (screen size and every display controller), captured so that

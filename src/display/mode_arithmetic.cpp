@@ -72,4 +72,14 @@ bool sameTiming(const ModeTiming &mode, const ModeRecord &record)
            mode.vTotalLines == record.vTotalLines && mode.flags == record.modeFlags;
 }
 
+bool isXwayland(bool hasXwaylandExtension, const std::vector<std::string> &outputNames)
+{
+    if (hasXwaylandExtension)
+        return true;
+    for (const std::string &name : outputNames)
+        if (name.rfind("XWAYLAND", 0) == 0)
+            return true;
+    return false;
+}
+
 } // namespace xrandr

@@ -1,11 +1,13 @@
 #pragma once
 
 // What the XRandR adapter computes from the server's answers, apart from the server: refresh
-// rates from mode timings, the bits per pixel of the root depth, and the records of an output's
-// modes in their order. No X header here, so the tests need no server.
+// rates from mode timings, the bits per pixel of the root depth, the records of an output's modes
+// in their order, and what tells an Xwayland server. No X header here, so the tests need no
+// server.
 #include "display_port.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace xrandr
@@ -48,5 +50,10 @@ std::vector<ModeRecord> listModes(uint64_t outputId, const std::vector<uint64_t>
 
 // True when `mode` is still the very mode `record` was listed from.
 bool sameTiming(const ModeTiming &mode, const ModeRecord &record);
+
+// Xwayland only pretends to switch modes, separately for each client, while the screen never
+// changes. It names its outputs XWAYLAND0, XWAYLAND1, ...; newer ones also carry an extension of
+// that name.
+bool isXwayland(bool hasXwaylandExtension, const std::vector<std::string> &outputNames);
 
 } // namespace xrandr

@@ -10,6 +10,7 @@
 
 #include "mode_arithmetic.h"
 
+#include <string>
 #include <vector>
 
 namespace xrandr
@@ -111,6 +112,8 @@ Session::Session(const std::string &name)
                 (major > 1 || (major == 1 && minor >= 2));
         m_hasCurrentResources = major > 1 || (major == 1 && minor >= 3);
         if (randr && usable()) {
+            m_hasXwaylandExtension =
+                XQueryExtension(m_display, "XWAYLAND", &opcode, &eventBase, &errorBase);
             m_screen = DefaultScreen(m_display);
             m_root = RootWindow(m_display, m_screen);
             const int depth = DefaultDepth(m_display, m_screen);
@@ -153,6 +156,25 @@ ScreenSize Session::screenSize() const
 {
     return {DisplayWidth(m_display, m_screen), DisplayHeight(m_display, m_screen),
             DisplayWidthMM(m_display, m_screen), DisplayHeightMM(m_display, m_screen)};
+}
+
+bool Session::fakesModeChanges()
+{
+    if (m_fakesModeChangesKnown || !usable())
+        return m_fakesModeChanges;
+    std::vector<std::string> names;
+    if (!m_hasXwaylandExtension) {
+        if (Resources res = resources()) {
+            for (int i = 0; i < res->noutput && usable(); ++i) {
+                OutputInfo info(XRRGetOutputInfo(m_display, res.get(), res->outputs[i]));
+                if (info && info->name && info->nameLen > 0)
+                    names.emplace_back(info->name, static_cast<size_t>(info->nameLen));
+            }
+        }
+    }
+    m_fakesModeChanges = isXwayland(m_hasXwaylandExtension, names);
+    m_fakesModeChangesKnown = usable();
+    return m_fakesModeChanges;
 }
 
 void Session::syncScreen()

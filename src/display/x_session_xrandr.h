@@ -58,11 +58,14 @@ public:
     Window root() const { return m_root; }
     int32_t bitsPerPixel() const { return m_bitsPerPixel; }
     bool hasCurrentResources() const { return m_hasCurrentResources; }
+    bool hasXwaylandExtension() const { return m_hasXwaylandExtension; }
 
     // The screen resources in force, without a hardware probe where RandR 1.3 allows it.
     Resources resources();
     // The screen as Xlib knows it.
     ScreenSize screenSize() const;
+    // True on a server that only pretends to switch modes (Xwayland); asked once, inside a Call.
+    bool fakesModeChanges();
     // Reads every screen-change notice the server has sent so far.
     void syncScreen();
     // Sets the screen size and waits for the server's answer; false on an error or a lost server.
@@ -74,6 +77,9 @@ private:
     Display *m_display = nullptr;
     bool m_dead = false; // set by the exit handler when the server has gone
     bool m_hasCurrentResources = false;
+    bool m_hasXwaylandExtension = false;
+    bool m_fakesModeChangesKnown = false;
+    bool m_fakesModeChanges = false;
     int m_screen = 0;
     Window m_root = 0;
     int32_t m_bitsPerPixel = 0;

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string_view>
 
@@ -245,6 +247,67 @@ void PrivateXvfb::kill()
         const std::string n = m_display.substr(1);
         unlink(("/tmp/.X" + n + "-lock").c_str());
         unlink(("/tmp/.X11-unix/X" + n).c_str());
+    }
+}
+
+bool PrivateWeston::installed()
+{
+    return run({"weston", "--version"}).exitCode == 0;
+}
+
+PrivateWeston::PrivateWeston()
+{
+    // Weston wants a runtime directory of its own user, private to it (mkdtemp makes it 0700).
+    char dir[] = "/tmp/hostlens-weston.XXXXXX";
+    if (!mkdtemp(dir)) {
+        m_failure = "cannot make a runtime directory";
+        return;
+    }
+    m_dir = dir;
+    const std::string log = m_dir + "/weston.log";
+    m_weston = std::make_unique<proc::Background>(
+        std::vector<std::string>{"weston", "--backend=headless-backend.so", "--xwayland",
+                                 "--socket=" + m_socket, "--no-config", "--idle-time=0",
+                                 "--width=1280", "--height=1024", "--log=" + log},
+        std::map<std::string, std::string>{{"XDG_RUNTIME_DIR", m_dir}}, m_dir + "/weston.out");
+
+    // Its log names the X display once the module listens on it.
+    const std::string listening = "xserver listening on display :";
+    std::string text;
+    auto displayInLog = [&]() -> std::string {
+        const size_t at = text.find(listening);
+        if (at == std::string::npos)
+            return {};
+        const size_t digits = at + listening.size();
+        const size_t end = text.find_first_not_of("0123456789", digits);
+        if (end == digits || end == std::string::npos)
+            return {};
+        return ":" + text.substr(digits, end - digits);
+    };
+    proc::WaitUntil(
+        [&] {
+            std::ifstream in(log);
+            std::stringstream all;
+            all << in.rdbuf();
+            text = all.str();
+            return !displayInLog().empty() || !m_weston->running();
+        },
+        std::chrono::seconds(20));
+    m_display = displayInLog();
+    if (!m_display.empty())
+        return;
+    std::ifstream out(m_dir + "/weston.out");
+    std::stringstream all;
+    all << out.rdbuf();
+    m_failure = "weston did not start: " + all.str() + text;
+}
+
+PrivateWeston::~PrivateWeston()
+{
+    m_weston.reset(); // SIGTERM: Weston stops its Xwayland and removes its sockets
+    if (!m_dir.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,6 +77,31 @@ public:
 private:
     pid_t m_pid = -1;
     std::string m_display;
+};
+
+// A headless Weston with its Xwayland module, in a private runtime directory; stopped with the
+// object. Xwayland itself starts when the first X client connects.
+class PrivateWeston
+{
+public:
+    PrivateWeston();
+    ~PrivateWeston();
+    PrivateWeston(const PrivateWeston &) = delete;
+    PrivateWeston &operator=(const PrivateWeston &) = delete;
+
+    static bool installed();
+    bool started() const { return !m_display.empty(); }
+    const std::string &display() const { return m_display; } // Xwayland's, ":N"
+    const std::string &runtimeDir() const { return m_dir; }
+    const std::string &socketName() const { return m_socket; } // the Wayland socket in it
+    const std::string &failure() const { return m_failure; }   // why it did not start
+
+private:
+    std::string m_dir;
+    std::string m_socket = "hostlens-wayland";
+    std::string m_display;
+    std::string m_failure;
+    std::unique_ptr<proc::Background> m_weston;
 };
 
 } // namespace xtools

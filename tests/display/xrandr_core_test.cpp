@@ -121,6 +121,28 @@ TEST(ModeArithmetic, ASwitchAcceptsOnlyTheTimingTheModeWasListedWith)
         EXPECT_FALSE(sameTiming(t, record));
 }
 
+TEST(ModeArithmetic, XwaylandIsKnownByItsExtensionOrItsOutputNames)
+{
+    struct Case {
+        bool extension;
+        std::vector<std::string> names;
+        bool xwayland;
+    };
+    const Case cases[] = {
+        {false, {"DUMMY0"}, false},
+        {false, {"HDMI-1", "eDP-1"}, false},
+        {false, {}, false},
+        {false, {"XWAYLAND0"}, true}, // Debian 12's Xwayland has no extension
+        {false, {"HDMI-1", "XWAYLAND12"}, true},
+        {true, {"DUMMY0"}, true},
+        {true, {}, true},
+        {false, {"xwayland0", "XWAYLAN", "MY-XWAYLAND0"}, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(isXwayland(c.extension, c.names), c.xwayland)
+            << c.extension << " " << (c.names.empty() ? "" : c.names.back());
+}
+
 // The dummy-driver test server: 1280x1024 on 338 x 270 mm, screens 8x8 to 1920x1200.
 const ScreenSize DummyScreen{1280, 1024, 338, 270};
 const ScreenLimits DummyLimits{8, 8, 1920, 1200};
