@@ -18,42 +18,60 @@ bool Is(const char *name, const char *wanted)
 
 } // namespace
 
-frmHostlensWin32::frmHostlensWin32(HICON icon, std::function<void()> showAbout)
+frmHostlensWin32::frmHostlensWin32(const MainFormServices &services, HICON icon)
     : win32::FormWindow(layout::MainWindowDesign(), nullptr, icon),
-      m_showAbout(std::move(showAbout)), lblWinnam(control("lblWinnam")),
-      lblCompname(control("lblCompname")), lblWindir(control("lblWindir")),
-      lblSysdir(control("lblSysdir")), lblVerie(control("lblVerie")),
-      lblTotmem(control("lblTotmem")), lblFreemem(control("lblFreemem")),
-      lblUsedmem(control("lblUsedmem")), lblTotvirmem(control("lblTotvirmem")),
-      lblFreevirmem(control("lblFreevirmem")), lblUsedvirmem(control("lblUsedvirmem")),
-      lblDate(control("lblDate")), lblTime(control("lblTime")), txtDrvlt(control("txtDrvlt")),
-      lblDrive(control("lblDrive")), lblSN(control("lblSN")), lblFree(control("lblFree")),
-      lblTot(control("lblTot")), Combo1(control("Combo1")), cmbStartres(control("cmbStartres"))
+      lblWinnam(control("lblWinnam")), lblCompname(control("lblCompname")),
+      lblWindir(control("lblWindir")), lblSysdir(control("lblSysdir")),
+      lblVerie(control("lblVerie")), lblTotmem(control("lblTotmem")),
+      lblFreemem(control("lblFreemem")), lblUsedmem(control("lblUsedmem")),
+      lblTotvirmem(control("lblTotvirmem")), lblFreevirmem(control("lblFreevirmem")),
+      lblUsedvirmem(control("lblUsedvirmem")), lblDate(control("lblDate")),
+      lblTime(control("lblTime")), txtDrvlt(control("txtDrvlt")), lblDrive(control("lblDrive")),
+      lblSN(control("lblSN")), lblFree(control("lblFree")), lblTot(control("lblTot")),
+      Combo1(control("Combo1")), cmbStartres(control("cmbStartres"))
 {
+    m_form = std::make_unique<MainForm>(
+        MainWindowView{*this,         lblWinnam,    lblCompname,   lblWindir,     lblSysdir,
+                       lblVerie,      lblTotmem,    lblFreemem,    lblUsedmem,    lblTotvirmem,
+                       lblFreevirmem, lblUsedvirmem, lblDate,      lblTime,       txtDrvlt,
+                       lblDrive,      lblSN,        lblFree,       lblTot,        Combo1,
+                       cmbStartres},
+        services);
+    // The timer runs from the window's creation, before the load handler has run.
     if (hwnd())
         SetTimer(hwnd(), Timer1, Timer1IntervalMs, nullptr);
 }
 
-frmHostlensWin32::~frmHostlensWin32() = default;
+frmHostlensWin32::~frmHostlensWin32()
+{
+    // Nothing reaches the form while the window goes.
+    if (hwnd())
+        KillTimer(hwnd(), Timer1);
+    m_keyPreview = false;
+}
 
 void frmHostlensWin32::Form_Load()
 {
-    m_keyPreview = true;
+    m_form->Form_Load();
 }
 
 void frmHostlensWin32::previewKey(const MSG &message)
 {
     if (!m_keyPreview || message.message != WM_CHAR || !owns(message))
         return;
-    // The message loop reads with the A calls, so the code is the ANSI code page's.
-    const auto KeyAscii = static_cast<int16_t>(static_cast<unsigned char>(message.wParam));
-    (void)KeyAscii;
+    // The message loop reads with the A calls, so the code is one of the ANSI code page.
+    m_form->Form_KeyPress(static_cast<unsigned char>(message.wParam));
 }
 
 void frmHostlensWin32::setCaption(const std::string &text)
 {
     if (hwnd())
         SetWindowTextW(hwnd(), win32::Widen(text).c_str());
+}
+
+void frmHostlensWin32::setKeyPreview(bool on)
+{
+    m_keyPreview = on;
 }
 
 void frmHostlensWin32::Unload()
@@ -63,18 +81,24 @@ void frmHostlensWin32::Unload()
 
 void frmHostlensWin32::onClick(const layout::Control &button)
 {
-    (void)button;
+    if (Is(button.name, "cmdChange"))
+        m_form->cmdChange_Click();
+    else if (Is(button.name, "cmdUndo"))
+        m_form->cmdUndo_Click();
+    else if (Is(button.name, "cmdWindowsUpdate"))
+        m_form->cmdWindowsUpdate_Click();
 }
 
 void frmHostlensWin32::onMenu(const layout::MenuItem &item)
 {
     if (Is(item.name, "Exit"))
-        Unload();
-    else if (Is(item.name, "About") && m_showAbout)
-        m_showAbout();
+        m_form->Exit_Click();
+    else if (Is(item.name, "About"))
+        m_form->About_Click();
 }
 
 void frmHostlensWin32::onTimer(UINT_PTR id)
 {
-    (void)id;
+    if (id == Timer1)
+        m_form->Timer1_Timer();
 }

@@ -1,7 +1,19 @@
 // The Win32 main window as Wine builds it: control classes and styles, places in pixels, the
-// value fields' colours, tab order and first focus, the menu bar. The expected figures are the
-// window's design worked out by hand at 96 dpi (15 twips to the pixel), not read from its table.
+// value fields' colours, tab order and first focus, the menu bar; and what it routes to its form
+// logic (timer, key preview, buttons, menu). The expected figures are the window's design worked
+// out by hand at 96 dpi (15 twips to the pixel), not read from its table.
 #include "frm_hostlens_win32.h"
+
+#include "display_modes.h"
+#include "fake_about_box.h"
+#include "fake_clock.h"
+#include "fake_display.h"
+#include "fake_drive_source.h"
+#include "fake_launcher.h"
+#include "fake_message_box.h"
+#include "fake_platform_text.h"
+#include "fake_regional_format.h"
+#include "fake_system_source.h"
 
 #include <windows.h>
 
@@ -40,6 +52,26 @@ std::string MenuText(HMENU menu, int position)
     return text;
 }
 
+// Every service of the window, faked.
+struct Services {
+    FakeSystemSource system;
+    FakePlatformText platformText;
+    FakeDriveSource drives;
+    FakeDisplay display;
+    FakeLauncher launcher;
+    FakeMessageBox messages;
+    DisplayModeCatalogue modes{display, messages};
+    FakeRegionalFormat format;
+    FakeClock clock;
+    FakeAboutBox about;
+
+    Services() { drives.drives['C'] = {}; }
+    MainFormServices forWindow()
+    {
+        return {system, platformText, drives, modes, launcher, messages, format, clock, about};
+    }
+};
+
 class MainWindowWin32 : public ::testing::Test
 {
 protected:
@@ -47,14 +79,14 @@ protected:
     {
         if (win32::ScreenScale() != 1.0)
             GTEST_SKIP() << "the expected pixels are those of 96 dpi";
-        window = std::make_unique<frmHostlensWin32>(nullptr, [this] { ++aboutShown; });
+        window = std::make_unique<frmHostlensWin32>(services.forWindow(), nullptr);
         ASSERT_NE(window->hwnd(), nullptr);
     }
 
     HWND at(const char *name) { return window->control(name); }
 
+    Services services;
     std::unique_ptr<frmHostlensWin32> window;
-    int aboutShown = 0;
 };
 
 TEST_F(MainWindowWin32, ClientAreaCaptionAndFrameAreTheDesigns)
@@ -191,7 +223,7 @@ TEST_F(MainWindowWin32, MenuBarHasFileWithExitAndCtrlQAndAboutAsACommandOnTheBar
 
     // Choosing About on the bar shows the About dialog; Exit closes the window.
     SendMessageA(window->hwnd(), WM_COMMAND, MAKEWPARAM(GetMenuItemID(bar, 1), 0), 0);
-    EXPECT_EQ(aboutShown, 1);
+    EXPECT_EQ(services.about.shows, 1);
     SendMessageA(window->hwnd(), WM_COMMAND, MAKEWPARAM(GetMenuItemID(file, 0), 0), 0);
     EXPECT_EQ(window->hwnd(), nullptr);
 }
@@ -208,9 +240,38 @@ TEST_F(MainWindowWin32, ControlsStayPutWhenTheWindowIsResizedOrMaximized)
     EXPECT_EQ(after.bottom, before.bottom);
 }
 
+TEST_F(MainWindowWin32, KeyPreviewFromTheLoadHandlerOnTimerAndButtonsReachTheForm)
+{
+    // Before the load handler switches key preview on, a letter picks no drive.
+    MSG letter{at("cmdWindowsUpdate"), WM_CHAR, 'z', 0, 0, {}};
+    window->previewKey(letter);
+    EXPECT_EQ(window->txtDrvlt.text(), "C");
+
+    window->Form_Load();
+    EXPECT_NE(window->lblDate.text(), "Date");
+    window->previewKey(letter);
+    EXPECT_EQ(window->txtDrvlt.text(), "Z");
+    EXPECT_EQ(window->lblDrive.text(), "not found");
+    // A character posted to another window is not this window's.
+    MSG elsewhere{GetDesktopWindow(), WM_CHAR, 'c', 0, 0, {}};
+    window->previewKey(elsewhere);
+    EXPECT_EQ(window->txtDrvlt.text(), "Z");
+
+    // Timer1 ticks through the window's own timer messages.
+    services.clock.now.second = 59;
+    SendMessageA(window->hwnd(), WM_TIMER, 1, 0);
+    EXPECT_NE(window->lblTime.text().find("59"), std::string::npos) << window->lblTime.text();
+
+    // A click on Windows Update reaches its handler: the launch.
+    SendMessageA(at("cmdWindowsUpdate"), BM_CLICK, 0, 0);
+    ASSERT_EQ(services.launcher.calls.size(), 1u);
+    EXPECT_EQ(services.launcher.calls[0].commandLine.rfind("Start http://", 0), 0u);
+}
+
 TEST(ControlHandlesWin32, TextsRoundTripAsUtf8AndAnEditedComboSelectsNothing)
 {
-    frmHostlensWin32 window(nullptr, {});
+    Services services;
+    frmHostlensWin32 window(services.forWindow(), nullptr);
     window.lblWinnam.setText("Größe / Ünïcode");
     EXPECT_EQ(window.lblWinnam.text(), "Größe / Ünïcode");
 
