@@ -1,0 +1,217 @@
+#!/usr/bin/python3
+"""What a screen reader reads of the running program.
+
+Starts a private session bus and the accessibility bus launcher (AT-SPI), runs the real program
+on the test X server with Qt's accessibility bridge on, and reads the program's accessible tree
+from this process over the accessibility bus, as a screen reader does: each value field and mode
+list announced by the caption it is labelled by, then its text.
+
+    read_aloud.py PROGRAM LOG_FILE
+
+Exit status 0 when the program reads right, 1 when not, 77 (skipped) without a test X server.
+"""
+
+import ctypes
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIPPED = 77
+WAIT_SECONDS = 60  # generous: a busy machine starts the program slowly; nothing here is timed
+
+
+def fail(message):
+    print("FAIL: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def become_subreaper():
+    # Daemons started on our behalf (the accessibility bus, its registry) are reparented to us,
+    # so that at the end we end every one of them and nothing else.
+    PR_SET_CHILD_SUBREAPER = 36
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+
+
+def children():
+    me = str(os.getpid())
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if fields[1] == me:  # fields[0] is the state, fields[1] the parent's id
+            found.append(int(entry))
+    return found
+
+
+def end_children():
+    for _ in range(50):
+        pids = children()
+        if not pids:
+            return
+        for pid in pids:
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        time.sleep(0.1)
+        for pid in pids:
+            try:
+                os.waitpid(pid, os.WNOHANG)
+            except ChildProcessError:
+                pass
+    for pid in children():
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
+
+
+def start_session_bus(runtime):
+    bus = subprocess.Popen(
+        ["dbus-daemon", "--session", "--nofork", "--print-address=1",
+         "--address=unix:path=" + os.path.join(runtime, "bus")],
+        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    address = bus.stdout.readline().strip()
+    if not address:
+        fail("the session bus did not start")
+    return address
+
+
+def wait_for(what, probe):
+    deadline = time.monotonic() + WAIT_SECONDS
+    while time.monotonic() < deadline:
+        found = probe()
+        if found:
+            return found
+        time.sleep(0.2)
+    fail("waited %d s for %s" % (WAIT_SECONDS, what))
+
+
+def walk(node, depth=0):
+    if node is None or depth > 12:
+        return
+    yield node
+    for i in range(node.get_child_count()):
+        yield from walk(node.get_child_at_index(i), depth + 1)
+
+
+def labels_of(Atspi, node):
+    names = []
+    for relation in node.get_relation_set():
+        if relation.get_relation_type() == Atspi.RelationType.LABELLED_BY:
+            names += [relation.get_target(i).get_name() for i in range(relation.get_n_targets())]
+    return names
+
+
+def has_text(node):
+    return "Text" in node.get_interfaces()
+
+
+def text_of(Atspi, node):
+    return Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node))
+
+
+def read(Atspi, node):
+    """The words a reader says for a control: its label, then its text (or its name)."""
+    said = text_of(Atspi, node) if has_text(node) else node.get_name()
+    labels = labels_of(Atspi, node)
+    return ((labels[0] + " ") if labels else "") + said
+
+
+def main():
+    if len(sys.argv) != 3:
+        fail("usage: read_aloud.py PROGRAM LOG_FILE")
+    program, log_path = sys.argv[1], sys.argv[2]
+    display = os.environ.get("HOSTLENS_TEST_DISPLAY", "")
+    if not display:
+        print("skipped: no test X server (HOSTLENS_TEST_DISPLAY is not set)")
+        sys.exit(SKIPPED)
+
+    become_subreaper()
+    runtime = tempfile.mkdtemp(prefix="hostlens-a11y-")
+    os.chmod(runtime, 0o700)
+    env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    env["XDG_RUNTIME_DIR"] = runtime
+    try:
+        env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(runtime)
+        # Without DISPLAY the launcher leaves no bus address on the shared X server's root
+        # window: it is found through the session bus alone.
+        subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(log_path, "w") as log:
+            subprocess.Popen([program], stdout=log, stderr=log,
+                             env=dict(env, DISPLAY=display, QT_ACCESSIBILITY="1",
+                                      QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
+
+        # libatspi finds the accessibility bus through the session bus it is given.
+        os.environ.update(DBUS_SESSION_BUS_ADDRESS=env["DBUS_SESSION_BUS_ADDRESS"],
+                          XDG_RUNTIME_DIR=runtime)
+        import gi
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi
+
+        def application():
+            desktop = Atspi.get_desktop(0)
+            for i in range(desktop.get_child_count()):
+                app = desktop.get_child_at_index(i)
+                if app is not None and app.get_name() == "Hostlens":
+                    return app
+            return None
+
+        app = wait_for("the program on the accessibility bus", application)
+
+        def labelled(caption):
+            def find():
+                for node in walk(app):
+                    if caption in labels_of(Atspi, node):
+                        return node
+                return None
+            return wait_for("a control labelled by %r" % caption, find)
+
+        problems = []
+
+        def expect(what, said, pattern):
+            print("%s reads: %r" % (what, said))
+            if not re.fullmatch(pattern, said):
+                problems.append("%s reads %r, not %s" % (what, said, pattern))
+
+        memory = labelled("Total memory:")
+        expect("Total memory", read(Atspi, memory), r"Total memory: \d+")
+        if memory.get_name() != "Total memory:":
+            problems.append("the total memory field is named %r" % memory.get_name())
+        expect("Current resolution", read(Atspi, labelled("Current resolution:")),
+               r"Current resolution: \d+ x \d+, .+")
+        expect("Start resolution", read(Atspi, labelled("Start resolution:")),
+               r"Start resolution: \d+ x \d+, .+")
+        expect("Disk type", read(Atspi, labelled("Type:")), r"Type: .+")
+
+        # The date and time have no caption; they are named.
+        names = {node.get_name(): node for node in walk(app)}
+        for name in ("Date", "Time"):
+            if name not in names:
+                problems.append("no control is named %r" % name)
+            else:
+                node = names[name]
+                said = name + " " + (text_of(Atspi, node) if has_text(node) else "")
+                expect(name, said, name + r" \S.*")
+                if said.endswith(" " + name):
+                    problems.append("%s shows its design text" % name)
+
+        if problems:
+            fail("; ".join(problems))
+        print("the program reads right to a screen reader")
+    finally:
+        end_children()
+        shutil.rmtree(runtime, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
