@@ -7,8 +7,8 @@
 # HOSTLENS_ICON_XPM (the picture the icon is made from), DISPLAY and WINEPREFIX. Exit 77: skipped.
 #
 # Where Wine is not Windows, and these tests bend around it (each place is marked "Wine:"):
-# - the pixel figures are those of 96 dpi, Wine's default, and the work area is the whole screen,
-#   since no task bar runs;
+# - the pixel figures are those of 96 dpi, Wine's default (one scenario sets 120 in a prefix of
+#   its own), and the work area is the whole screen, since no task bar runs;
 # - with no window manager Wine draws the frames itself, so an X window is the whole Win32 window;
 # - drive Z: is Wine's own mapping of the Unix root, so it is the drive that surely exists;
 # - with no window manager, a window is activated by a click on its caption (see activate).
@@ -73,13 +73,16 @@ facts() { probe window Hostlens; }
 field() { awk -v at="$1" '$1 == "control" && ($3 " " $4 " " $5 " " $6) == at {
     sub(/^[^|]*\|/, ""); print; exit }'; }
 text_of() { facts | field "$1"; }
-boxes() { probe boxes; }
+boxes() { probe boxes Hostlens; }
 no_box() { [ -z "$(boxes)" ]; }
 has_box() { boxes | grep -qF "|$1"; }
 screen_size() { xrandr | sed -n 's/.* current \([0-9]*\) x \([0-9]*\),.*/\1x\2/p'; }
 # "1024x768" from a mode list entry "1024 x 768, ...".
 size_of() { sed -n 's/^\([0-9]*\) x \([0-9]*\),.*/\1x\2/p' <<<"$1"; }
-main_id() { xdotool search --onlyvisible --name '^Hostlens$' 2>/dev/null | head -n 1; }
+# The program's own X windows by their names (another program's boxes may be on the screen too).
+windows_named() { xdotool search --all --pid "$pid" --onlyvisible --name "^$1\$" 2>/dev/null || true; }
+main_id() { windows_named Hostlens | head -n 1; }
+box_id() { windows_named Hostlens | grep -vx "$main" | head -n 1; }
 
 start() {
     xrandr --output "$output" --mode "$StartMode"
@@ -121,12 +124,12 @@ expect_eq() { # what expected actual
 # Answers the warning with OK, then waits for the question.
 pass_the_warning() {
     wait_until 10 has_box "Your screen settings will change" || fail "no warning box"
-    keys -w "$(xdotool search --onlyvisible --name '^Hostlens$' | grep -vx "$main" | head -n 1)" Return
+    keys -w "$(box_id)" Return
     wait_until 10 has_box "Keep current setting?" || fail "no question box"
 }
 
 answer_question() { # key
-    keys -w "$(xdotool search --onlyvisible --name '^Hostlens$' | grep -vx "$main" | head -n 1)" "$1"
+    keys -w "$(box_id)" "$1"
     wait_until 10 no_box || fail "the question box stays"
 }
 
@@ -257,14 +260,14 @@ change-escape)
     ;;
 about)
     start
-    about_count() { xdotool search --onlyvisible --name '^About Hostlens$' 2>/dev/null | wc -l; }
+    about_count() { windows_named 'About Hostlens' | wc -l; }
     keys F10 Right Return # the menu bar, its second item: About
     wait_until 10 eval '[ "$(about_count)" = 1 ]' || fail "no About dialog"
     keys F10 Right Return # again, from the main window: the same dialog comes forward
     wait_until 5 eval 'probe window "About Hostlens" | grep -qx "foreground yes"' ||
         fail "the second About command did not bring the dialog forward"
     expect_eq "About dialogs" 1 "$(about_count)"
-    about=$(xdotool search --onlyvisible --name '^About Hostlens$' | head -n 1)
+    about=$(windows_named 'About Hostlens' | head -n 1)
     # Ctrl+Q closes the main window; the About dialog keeps the program running.
     keys ctrl+q
     wait_until 10 eval '[ -z "$(main_id)" ]' || fail "the main window stays after Ctrl+Q"
@@ -275,6 +278,26 @@ about)
     wait_until 10 eval '! kill -0 "$pid" 2>/dev/null' || fail "still running with no window"
     wait "$pid" || fail "exit status $?"
     pid=
+    ;;
+dpi-120)
+    # 120 dots per inch, set in a copy of the test prefix with a Wine server of its own, so no
+    # other test sees it: the program declares itself dpi-aware and scales its design by 1.25.
+    scratch=$(mktemp -d)
+    trap 'cleanup; WINEPREFIX="$scratch/prefix" wineserver -k >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
+    cp -al "$WINEPREFIX" "$scratch/prefix"
+    for f in system.reg user.reg userdef.reg; do
+        cp --remove-destination "$WINEPREFIX/$f" "$scratch/prefix/$f"
+    done
+    export WINEPREFIX=$scratch/prefix
+    printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"LogPixels"=dword:00000078\n\n' \
+        >"$scratch/dpi.reg"
+    wine regedit /S "$(winepath -w "$scratch/dpi.reg")" >>"$log" 2>&1
+    start
+    f=$(facts)
+    # 9060 x 6945 twips at 120 dpi; lblTot at 1080, 3600 + 1920, 2000 x 285 twips.
+    expect_eq "client size at 120 dpi" "755 579" "$(awk '$1 == "client" { print $4, $5 }' <<<"$f")"
+    [ -n "$(field "90 460 257 484" <<<"$f")" ] || fail "no total size at lblTot's place at 120 dpi"
+    import -window root "$HOSTLENS_ARTIFACTS/wine-main-window-120dpi.png"
     ;;
 *)
     fail "no scenario $scenario"

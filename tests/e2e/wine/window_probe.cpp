@@ -3,7 +3,8 @@
 //   window_probe window CAPTION   the visible top-level window of that caption (not a message
 //                                 box): its frame and client area on the screen, its style,
 //                                 its focused control, then one line per control
-//   window_probe boxes            one line per visible message box: its caption and its text
+//   window_probe boxes CAPTION    one line per visible message box of the program that shows the
+//                                 window CAPTION: the box's caption and its text
 //   window_probe items CAPTION L T  the entries of the combo box at client point (L, T)
 //   window_probe version FILE     the file version in the program's version resource
 // Lines are UTF-8; rectangles are left top right bottom, controls' in client coordinates.
@@ -140,9 +141,22 @@ int ShowWindowFacts(const char *caption)
     return 0;
 }
 
-int ShowBoxes()
+DWORD ProcessOf(HWND hwnd)
 {
+    DWORD process = 0;
+    GetWindowThreadProcessId(hwnd, &process);
+    return process;
+}
+
+int ShowBoxes(const char *caption)
+{
+    const std::vector<HWND> found = Windows(Wide(caption), false);
+    if (found.empty())
+        return 1;
+    const DWORD program = ProcessOf(found.front());
     for (HWND box : Windows(L"", true)) {
+        if (ProcessOf(box) != program)
+            continue;
         std::string text;
         for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
             if (ClassOf(c) == "Static" && GetWindowTextLengthW(c) > 0)
@@ -198,13 +212,13 @@ int main(int argc, char **argv)
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "window" && argc == 3)
         return ShowWindowFacts(argv[2]);
-    if (command == "boxes" && argc == 2)
-        return ShowBoxes();
+    if (command == "boxes" && argc == 3)
+        return ShowBoxes(argv[2]);
     if (command == "items" && argc == 5)
         return ShowItems(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (command == "version" && argc == 3)
         return ShowVersion(argv[2]);
-    std::fprintf(stderr, "usage: window_probe window CAPTION | boxes | items CAPTION L T | "
+    std::fprintf(stderr, "usage: window_probe window CAPTION | boxes CAPTION | items CAPTION L T | "
                          "version FILE\n");
     return 2;
 }
