@@ -1,6 +1,8 @@
 // What every Win32 test relies on from scripts/wine-env.sh: its settings in the registry, the
 // Windows version of this program's AppDefaults key, and a crash that ends the crashing program
 // (with Wine's crash dialog a fault would hang its test instead of failing it).
+#include "wine_host.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -90,4 +92,11 @@ TEST(WineHarness, ACrashingProgramEndsInsteadOfWaitingOnACrashDialog)
     CloseHandle(process.hProcess);
     ASSERT_EQ(waited, WAIT_OBJECT_0) << "the crashed program is still running after a minute";
     EXPECT_NE(exitCode, 0u);
+}
+
+TEST(WineHarness, RunsHostCommandsForTheTestsToCompareWith)
+{
+    EXPECT_EQ(winehost::commandOutput("echo one; echo two"), "one\ntwo\n");
+    EXPECT_EQ(winehost::commandOutput("printf %s \"quoted\""), std::nullopt);
+    EXPECT_EQ(winehost::windowsPath("/tmp/a b"), "Z:\\tmp\\a b");
 }
