@@ -117,8 +117,8 @@ MountKind ClassifyMount(const MountEntry &m)
     return MountKind::System; // proc, sysfs, tmpfs, ramfs, devpts, cgroup, overlay, ...
 }
 
-std::vector<DriveEntry> BuildDriveMap(const std::vector<MountEntry> &mounts,
-                                      const std::vector<BlockDisk> &disks)
+std::vector<DriveEntry> OrderDrives(const std::vector<MountEntry> &mounts,
+                                    const std::vector<BlockDisk> &disks)
 {
     // A mount is hidden when a later line mounts something at the same place.
     std::vector<bool> hidden(mounts.size(), false);
@@ -168,13 +168,8 @@ std::vector<DriveEntry> BuildDriveMap(const std::vector<MountEntry> &mounts,
 
     std::vector<DriveEntry> drives;
     drives.push_back(std::move(root));
-    static constexpr std::string_view letters = "DEFGHIJKLMNOPQRSTUVWXYZAB";
-    size_t next = 0;
     for (const MountEntry *m : chosen) {
-        if (next == letters.size())
-            return drives;
         DriveEntry d;
-        d.letter = letters[next++];
         d.mount = *m;
         d.network = ClassifyMount(*m) == MountKind::Network;
         drives.push_back(std::move(d));
@@ -212,15 +207,130 @@ std::vector<DriveEntry> BuildDriveMap(const std::vector<MountEntry> &mounts,
     std::sort(idle.begin(), idle.end(),
               [](const BlockDisk *a, const BlockDisk *b) { return a->name < b->name; });
     for (const BlockDisk *disk : idle) {
-        if (next == letters.size())
-            break;
         DriveEntry d;
-        d.letter = letters[next++];
         d.mounted = false;
         d.disk = *disk;
         drives.push_back(std::move(d));
     }
     return drives;
+}
+
+std::vector<DriveEntry> BuildDriveMap(const std::vector<MountEntry> &mounts,
+                                      const std::vector<BlockDisk> &disks)
+{
+    return DriveLetters().Assign(OrderDrives(mounts, disks));
+}
+
+namespace
+{
+
+constexpr std::string_view kLetters = "DEFGHIJKLMNOPQRSTUVWXYZAB";
+
+// What stays the same about a drive while it is there: its filesystem's device number (or its
+// ZFS pool), or the kernel name of a disk with nothing mounted.
+std::string IdentityOf(const DriveEntry &d)
+{
+    if (!d.mounted)
+        return "disk " + d.disk.name;
+    if (d.mount.fsType == "zfs")
+        return "zfs " + d.mount.source.substr(0, d.mount.source.find('/'));
+    return "dev " + std::to_string(d.mount.devMajor) + ':' + std::to_string(d.mount.devMinor);
+}
+
+// The device numbers a drive stands on: a mounted filesystem's own, or an idle disk's and its
+// partitions'.
+std::vector<DevNumber> DevicesOf(const DriveEntry &d)
+{
+    if (d.mounted)
+        return {DevNumber{d.mount.devMajor, d.mount.devMinor}};
+    std::vector<DevNumber> devs = d.disk.partitionDevs;
+    devs.push_back(d.disk.dev);
+    return devs;
+}
+
+// A disk and a filesystem on it are one drive: a medium put in or taken out, or mounted or
+// unmounted, keeps the drive's letter. Two filesystems, or two disks, are two drives.
+bool SameDevice(bool heldMounted, const std::vector<DevNumber> &held, const DriveEntry &d)
+{
+    if (heldMounted == d.mounted)
+        return false;
+    for (const DevNumber &a : held) {
+        for (const DevNumber &b : DevicesOf(d)) {
+            if (a == b && a != DevNumber{})
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<DriveEntry> DriveLetters::Assign(std::vector<DriveEntry> drives)
+{
+    std::vector<DriveEntry> lettered;
+    if (drives.empty())
+        return lettered;
+    drives.front().letter = 'C';
+    lettered.push_back(std::move(drives.front()));
+
+    std::vector<std::string> identities;
+    for (size_t i = 1; i < drives.size(); ++i)
+        identities.push_back(IdentityOf(drives[i]));
+    std::vector<bool> placed(drives.size(), false);
+    std::vector<Held> kept;
+
+    // Drives still there keep their letters.
+    std::vector<const Held *> gone;
+    for (const Held &h : m_held) {
+        size_t i = 1;
+        while (i < drives.size() && (placed[i] || identities[i - 1] != h.identity))
+            ++i;
+        if (i == drives.size()) {
+            gone.push_back(&h);
+            continue;
+        }
+        placed[i] = true;
+        drives[i].letter = h.letter;
+        kept.push_back(h);
+        kept.back().devices = DevicesOf(drives[i]);
+    }
+    // A drive gone may live on as another form of itself: the disk of a filesystem unmounted,
+    // or the filesystem of a disk mounted. Any other letter of a drive gone is free again.
+    for (const Held *h : gone) {
+        for (size_t i = 1; i < drives.size(); ++i) {
+            if (!placed[i] && SameDevice(h->mounted, h->devices, drives[i])) {
+                placed[i] = true;
+                drives[i].letter = h->letter;
+                kept.push_back({h->letter, identities[i - 1], drives[i].mounted, DevicesOf(drives[i])});
+                break;
+            }
+        }
+    }
+    // New drives take the first free letters, in the order of the list.
+    for (size_t i = 1; i < drives.size(); ++i) {
+        if (placed[i])
+            continue;
+        for (char letter : kLetters) {
+            const bool taken = std::any_of(kept.begin(), kept.end(),
+                                           [letter](const Held &h) { return h.letter == letter; });
+            if (!taken) {
+                placed[i] = true;
+                drives[i].letter = letter;
+                kept.push_back({letter, identities[i - 1], drives[i].mounted, DevicesOf(drives[i])});
+                break;
+            }
+        }
+    }
+    m_held = std::move(kept);
+
+    for (size_t i = 1; i < drives.size(); ++i) {
+        if (placed[i])
+            lettered.push_back(std::move(drives[i]));
+    }
+    std::sort(lettered.begin() + 1, lettered.end(), [](const DriveEntry &a, const DriveEntry &b) {
+        return kLetters.find(a.letter) < kLetters.find(b.letter);
+    });
+    return lettered;
 }
 
 int DriveTypeFor(const DriveEntry &drive, const std::optional<BlockDisk> &disk)

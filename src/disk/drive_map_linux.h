@@ -47,8 +47,8 @@ struct DriveEntry {
     bool operator==(const DriveEntry &) const = default;
 };
 
-// C is the root filesystem, always (a stand-in "/" when the mount table has no root line).
-// The other drives take D to Z, then A and B, in this order:
+// The drives of the machine, in the order letters go to them; no letters yet. C, first, is the
+// root filesystem, always (a stand-in "/" when the mount table has no root line). Then:
 //  1. mounted filesystems, ordered by mount point (bytewise). Only local and network filesystems
 //     count (see ClassifyMount); a local mount of a folder inside a filesystem (a bind mount,
 //     root other than "/", except a btrfs subvolume) does not; a device already given a letter
@@ -57,7 +57,32 @@ struct DriveEntry {
 //     not count;
 //  2. optical and removable disks from `disks` none of whose filesystems is mounted, by kernel
 //     name. They report their type and are not ready.
-// Drives beyond the 26th get no letter.
+std::vector<DriveEntry> OrderDrives(const std::vector<MountEntry> &mounts,
+                                    const std::vector<BlockDisk> &disks);
+
+// The letters of one run. C is the root's. The other drives take D to Z, then A and B: a drive
+// keeps the letter it was given for as long as it is there (the same filesystem device or ZFS
+// pool; a disk and the filesystems on it count as one drive, so a medium put in or mounted keeps
+// the letter of its empty drive); a drive that went away frees its letter, which reads "not
+// found" until a new drive takes it; new drives take the first free letters in the order of
+// OrderDrives. Drives beyond the 26th get no letter until one is free.
+class DriveLetters
+{
+public:
+    // `drives` as OrderDrives gives them now; returns those with a letter, C first.
+    std::vector<DriveEntry> Assign(std::vector<DriveEntry> drives);
+
+private:
+    struct Held {
+        char letter;
+        std::string identity;
+        bool mounted;
+        std::vector<DevNumber> devices;
+    };
+    std::vector<Held> m_held;
+};
+
+// The letters a run would give these drives at its start.
 std::vector<DriveEntry> BuildDriveMap(const std::vector<MountEntry> &mounts,
                                       const std::vector<BlockDisk> &disks);
 

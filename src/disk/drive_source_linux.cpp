@@ -3,29 +3,34 @@
 // Letters: C is the root filesystem. D to Z, then A and B, go to the other local and network
 // filesystems in the order of their mount points, then to optical and removable disks that have
 // no mounted filesystem (empty drives, or a medium nobody mounted), by kernel name; see
-// BuildDriveMap for what counts. Pseudo and runtime filesystems (proc, sysfs, cgroup, devpts,
+// OrderDrives for what counts. Pseudo and runtime filesystems (proc, sysfs, cgroup, devpts,
 // tmpfs and ramfs wherever they are mounted, overlay, squashfs images, ...) never get a letter;
-// "RAM Disc" is a filesystem on a RAM block device (zram, brd's ram0...).
+// "RAM Disc" is a filesystem on a RAM block device (zram, brd's ram0...). A letter stays with
+// its drive for the whole run (see DriveLetters): a drive that goes away leaves its letter
+// reading "not found", and a new drive takes the first free letter.
 //
-// Building the map reads /proc/self/mountinfo and sysfs only. Only the drive a report asks for
-// is queried, and each read asks again: statfs (the figures statvfs gives: f_bavail and f_blocks
-// times f_frsize) for the sizes; for the serial, the 32-bit volume id of FAT, exFAT and NTFS from
-// /dev/disk/by-uuid or the device's first sector, else f_fsid's two words XORed into 32 bits;
-// shown as a signed 32-bit number. Each query checks that the mount point still holds the mount
-// of the map, so a device that went away fails the step instead of reporting the filesystem
-// underneath.
+// Resolving a letter reads /proc/self/mountinfo and sysfs only, on the calling thread; so does
+// the type. Only the drive a report asks for is queried, all at once: statfs (the figures
+// statvfs gives: f_bavail and f_blocks times f_frsize) for the sizes; for the serial, the 32-bit
+// volume id of FAT, exFAT and NTFS from /dev/disk/by-uuid or the device's first sector, else
+// f_fsid's two words XORed into 32 bits; shown as a signed 32-bit number. The query checks that
+// the mount point still holds the mount of the map, so a device that went away fails the step
+// instead of reporting the filesystem underneath.
 //
 // Type: network filesystems are "Network"; otherwise the whole disk in sysfs decides (sr* or
 // SCSI type 5: CD-ROM; zram/ram: RAM Disc; removable flag: Removable), then an iso9660 or udf
 // filesystem is a CD-ROM, and everything else is a Hard Disk.
 //
-// A network filesystem that does not answer must not freeze the window: its queries run on a
-// thread of their own (see TimedGather), and one that has not answered within the time limit
-// (500 ms) fails; it is left to finish in the background, and until it does every further query
-// on that mount fails at once, so at most one query per mount is ever outstanding. Local
-// filesystems are queried on the calling thread.
+// No filesystem may hold the window, whatever its kind: a local disk that stopped answering, a
+// FUSE daemon that hangs, a share behind a dead link. A report's filesystem facts are gathered
+// in the drive probe process (DriveProbe), with one budget for the whole report (500 ms from
+// the making of its file-system object; TimedGather): past it the report goes on without them,
+// and its steps read the facts that came, so the drive shows as not ready. A query past its
+// budget is left to end in the background; until it does, the drive is stuck and later
+// reports do not wait for it at all.
 #include "drive_source_linux.h"
 
+#include "drive_probe_linux.h"
 #include "mountinfo_linux.h"
 #include "posixio.h"
 #include "sysfs_block_linux.h"
@@ -33,6 +38,7 @@
 #include "volume_id.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace
 {
@@ -57,60 +63,37 @@ struct LinuxDriveState {
     std::string mountInfoPath;
     std::string sysfsRoot;
     std::string devRoot;
-    std::atomic<std::chrono::milliseconds::rep> networkTimeoutMs{500};
-    VolumeProbe probe; // empty: the real queries
-    TimedGather network; // the network queries in flight, one per mount at most
+    std::atomic<std::chrono::milliseconds::rep> budgetMs{500};
+    VolumeProbe probe;                  // empty: the real statfs
+    std::shared_ptr<DriveProbe> helper; // null: queries on threads of the program
+    TimedGather gather;                 // the queries in flight, one per drive at most
+
+    std::mutex lettersMutex;
+    DriveLetters letters; // the letters of this run
 };
 
 namespace
 {
 
-// A query on a network filesystem, on a thread of its own.
-std::optional<VolumeFacts> QueryWithLimit(LinuxDriveState &state, const DriveEntry &drive)
-{
-    const VolumeRef ref{drive.mount.mountPoint, drive.mount.mountId};
-    const std::string key = std::to_string(drive.mount.mountId) + '\n' + drive.mount.mountPoint +
-                            '\n' + drive.mount.source;
-    const auto facts = std::make_shared<std::optional<VolumeFacts>>();
-    VolumeProbe probe = state.probe ? state.probe : VolumeProbe(&ProbeVolume);
-    const auto deadline = TimedGather::Clock::now() +
-                          std::chrono::milliseconds(state.networkTimeoutMs.load());
-    const TimedGather::Outcome outcome =
-        state.network.Run(key, [facts, probe = std::move(probe), ref] { *facts = probe(ref); },
-                          deadline);
-    if (outcome != TimedGather::Outcome::Done)
-        return std::nullopt;
-    return *facts;
-}
-
+// One drive as a report found it: the map's entry, its type, and the facts its filesystem gave
+// within the report's budget.
 class LinuxDrive : public DriveObject
 {
 public:
-    LinuxDrive(std::shared_ptr<LinuxDriveState> state, DriveEntry drive)
-        : m_state(std::move(state)), m_drive(std::move(drive))
+    LinuxDrive(DriveEntry drive, int type, std::optional<VolumeAnswer> answer)
+        : m_drive(std::move(drive)), m_type(type), m_answer(std::move(answer))
     {
     }
 
-    std::optional<int> DriveType() override
-    {
-        if (!m_drive.mounted || m_drive.network)
-            return DriveTypeFor(m_drive, std::nullopt);
-        return DriveTypeFor(m_drive, ReadDiskOf(m_state->sysfsRoot, m_drive.mount));
-    }
+    std::optional<int> DriveType() override { return m_type; }
 
     std::optional<int64_t> SerialNumber() override
     {
-        if (!m_drive.mounted)
+        if (!m_answer)
             return std::nullopt;
-        std::optional<uint32_t> id;
-        if (!m_drive.network && HasVolumeId(m_drive.mount.fsType)) {
-            if (const auto name = KernelNameOf(m_state->sysfsRoot, m_drive.mount))
-                id = VolumeIdOfDevice(m_state->devRoot, *name);
-        }
-        if (!id) {
-            if (const std::optional<VolumeFacts> facts = Query())
-                id = facts->fsid;
-        }
+        std::optional<uint32_t> id = m_answer->volumeId;
+        if (!id && m_answer->facts)
+            id = m_answer->facts->fsid;
         if (!id)
             return std::nullopt;
         return static_cast<int32_t>(*id);
@@ -118,20 +101,16 @@ public:
 
     std::optional<uint64_t> AvailableSpace() override
     {
-        if (!m_drive.mounted)
+        if (!m_answer || !m_answer->facts)
             return std::nullopt;
-        if (const std::optional<VolumeFacts> facts = Query())
-            return facts->bytesAvailable;
-        return std::nullopt;
+        return m_answer->facts->bytesAvailable;
     }
 
     std::optional<uint64_t> TotalSize() override
     {
-        if (!m_drive.mounted)
+        if (!m_answer || !m_answer->facts)
             return std::nullopt;
-        if (const std::optional<VolumeFacts> facts = Query())
-            return facts->bytesTotal;
-        return std::nullopt;
+        return m_answer->facts->bytesTotal;
     }
 
     // Paths are the kernel's bytes; shown as they are.
@@ -148,19 +127,38 @@ public:
     }
 
 private:
-    std::optional<VolumeFacts> Query()
-    {
-        if (m_drive.network)
-            return QueryWithLimit(*m_state, m_drive);
-        const VolumeRef ref{m_drive.mount.mountPoint, m_drive.mount.mountId};
-        if (m_state->probe)
-            return m_state->probe(ref);
-        return ProbeVolume(ref);
-    }
-
-    std::shared_ptr<LinuxDriveState> m_state;
     DriveEntry m_drive;
+    int m_type;
+    std::optional<VolumeAnswer> m_answer; // nothing: no answer within the budget
 };
+
+// The facts of a mounted drive's filesystem, within the report's budget.
+std::optional<VolumeAnswer> Gather(LinuxDriveState &state, const DriveEntry &drive,
+                                   TimedGather::Clock::time_point deadline)
+{
+    VolumeQuery query;
+    query.volume = {drive.mount.mountPoint, drive.mount.mountId};
+    query.devRoot = state.devRoot;
+    if (!drive.network && HasVolumeId(drive.mount.fsType))
+        query.kernelName = KernelNameOf(state.sysfsRoot, drive.mount).value_or("");
+    const std::string key = std::to_string(drive.mount.mountId) + '\n' + drive.mount.mountPoint +
+                            '\n' + drive.mount.source;
+
+    const auto answer = std::make_shared<std::optional<VolumeAnswer>>();
+    std::function<void()> job;
+    if (state.helper) {
+        job = [answer, helper = state.helper, query] {
+            *answer = helper->Ask(query);
+            if (!*answer && helper->CannotStart())
+                *answer = AnswerVolumeQuery(query);
+        };
+    } else {
+        job = [answer, probe = state.probe, query] { *answer = AnswerVolumeQuery(query, probe); };
+    }
+    if (state.gather.Run(key, std::move(job), deadline) != TimedGather::Outcome::Done)
+        return std::nullopt;
+    return *answer;
+}
 
 // "D", "D:" or "D:\" in either case; 0 for anything else.
 char LetterOf(std::string_view text)
@@ -180,7 +178,8 @@ char LetterOf(std::string_view text)
 class LinuxFileSystem : public FileSystemObject
 {
 public:
-    explicit LinuxFileSystem(std::shared_ptr<LinuxDriveState> state) : m_state(std::move(state))
+    LinuxFileSystem(std::shared_ptr<LinuxDriveState> state, TimedGather::Clock::time_point deadline)
+        : m_state(std::move(state)), m_deadline(deadline)
     {
     }
 
@@ -206,28 +205,30 @@ public:
         const char letter = LetterOf(driveName);
         if (!letter)
             return nullptr;
-        const std::vector<MountEntry> mounts = ReadMountTable(m_state->mountInfoPath);
-        // Devices without a mounted filesystem come after every mounted one, so sysfs is only
-        // scanned when the letter lies beyond the mounted drives.
-        std::vector<DriveEntry> drives = BuildDriveMap(mounts, {});
-        if (letter != 'C' && drives.size() < 26 && !Find(drives, letter))
-            drives = BuildDriveMap(mounts, ReadRemovableDisks(m_state->sysfsRoot));
-        if (const DriveEntry *drive = Find(drives, letter))
-            return std::make_unique<LinuxDrive>(m_state, *drive);
-        return nullptr;
-    }
-
-private:
-    static const DriveEntry *Find(const std::vector<DriveEntry> &drives, char letter)
-    {
-        for (const DriveEntry &d : drives) {
-            if (d.letter == letter)
-                return &d;
+        // Every report sees every drive, so the letters follow what came and went.
+        std::vector<DriveEntry> drives =
+            OrderDrives(ReadMountTable(m_state->mountInfoPath), ReadRemovableDisks(m_state->sysfsRoot));
+        {
+            std::lock_guard lock(m_state->lettersMutex);
+            drives = m_state->letters.Assign(std::move(drives));
+        }
+        for (DriveEntry &drive : drives) {
+            if (drive.letter != letter)
+                continue;
+            if (!drive.mounted)
+                return std::make_unique<LinuxDrive>(drive, DriveTypeFor(drive, std::nullopt),
+                                                    std::nullopt);
+            const int type = DriveTypeFor(
+                drive, drive.network ? std::nullopt : ReadDiskOf(m_state->sysfsRoot, drive.mount));
+            std::optional<VolumeAnswer> answer = Gather(*m_state, drive, m_deadline);
+            return std::make_unique<LinuxDrive>(std::move(drive), type, std::move(answer));
         }
         return nullptr;
     }
 
+private:
     std::shared_ptr<LinuxDriveState> m_state;
+    TimedGather::Clock::time_point m_deadline; // the end of this report's budget
 };
 
 } // namespace
@@ -255,23 +256,29 @@ LinuxDriveSource::LinuxDriveSource(Options options) : m_state(std::make_shared<L
     m_state->mountInfoPath = std::move(options.mountInfoPath);
     m_state->sysfsRoot = std::move(options.sysfsRoot);
     m_state->devRoot = std::move(options.devRoot);
-    m_state->networkTimeoutMs = options.networkTimeout.count();
+    m_state->budgetMs = options.reportBudget.count();
     m_state->probe = std::move(options.probe);
+    if (!m_state->probe) {
+        const std::string program = options.probeProgram.value_or(DriveProbe::Installed());
+        if (!program.empty())
+            m_state->helper = std::make_shared<DriveProbe>(program);
+    }
 }
 
 LinuxDriveSource::~LinuxDriveSource() = default;
 
 std::unique_ptr<FileSystemObject> LinuxDriveSource::CreateFileSystemObject()
 {
-    return std::make_unique<LinuxFileSystem>(m_state);
+    return std::make_unique<LinuxFileSystem>(
+        m_state, TimedGather::Clock::now() + std::chrono::milliseconds(m_state->budgetMs.load()));
 }
 
-int LinuxDriveSource::PendingNetworkQueries() const
+int LinuxDriveSource::PendingQueries() const
 {
-    return m_state->network.Pending();
+    return m_state->gather.Pending();
 }
 
-void LinuxDriveSource::SetNetworkTimeout(std::chrono::milliseconds limit)
+void LinuxDriveSource::SetReportBudget(std::chrono::milliseconds budget)
 {
-    m_state->networkTimeoutMs = limit.count();
+    m_state->budgetMs = budget.count();
 }

@@ -2,22 +2,19 @@
 
 #include "drive_map_linux.h"
 #include "drive_source.h"
-#include "volume_probe_linux.h"
+#include "volume_query_linux.h"
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-// The drive port on the running Linux host: letters from the mount table (see BuildDriveMap),
+// The drive port on the running Linux host: letters from the mount table (see DriveLetters),
 // facts from sysfs and from the one filesystem a report asks about.
 
-// Queries the filesystem mounted at a place. May block (a network filesystem), may fail.
-using VolumeProbe = std::function<std::optional<VolumeFacts>(const VolumeRef &)>;
-
-// The whole letter map, from the mount table at mountInfoPath and sysfs.
+// The whole letter map, from the mount table at mountInfoPath and sysfs, as a run would give
+// it at its start.
 std::vector<DriveEntry> LoadDriveMap(const std::string &mountInfoPath,
                                      const std::string &sysfsRoot);
 
@@ -30,9 +27,14 @@ public:
         std::string mountInfoPath = "/proc/self/mountinfo";
         std::string sysfsRoot = "/sys";
         std::string devRoot = "/dev";
-        // A query on a network filesystem that has not answered by then fails.
-        std::chrono::milliseconds networkTimeout{500};
-        VolumeProbe probe; // instead of the real queries, local and network alike
+        // The longest a report waits for its drive's filesystem, from the moment its
+        // file-system object is made.
+        std::chrono::milliseconds reportBudget{500};
+        // The drive probe's executable. Unset: the one installed with the program (see
+        // DriveProbe::Installed). Empty, or a probe that cannot be started: the queries run
+        // on threads of the program.
+        std::optional<std::string> probeProgram;
+        VolumeProbe probe; // instead of the real statfs, on threads of the program (tests)
     };
 
     LinuxDriveSource();
@@ -42,10 +44,10 @@ public:
 
     std::unique_ptr<FileSystemObject> CreateFileSystemObject() override;
 
-    // Network queries still running: those past their time limit, left to end in the background.
-    int PendingNetworkQueries() const;
-    // The time limit for the queries made from now on.
-    void SetNetworkTimeout(std::chrono::milliseconds limit);
+    // Queries still running: those past their report's budget, left to end in the background.
+    int PendingQueries() const;
+    // The budget of the reports that start from now on.
+    void SetReportBudget(std::chrono::milliseconds budget);
 
 private:
     std::shared_ptr<LinuxDriveState> m_state;

@@ -194,6 +194,94 @@ TEST(DriveMap, TypeCodes)
     EXPECT_EQ(DriveTypeFor(mounted("nfs4", true), std::nullopt), DriveTypeCode::Network);
 }
 
+// The letters of one run, as mounts come and go between reports.
+class RunLetters
+{
+public:
+    std::vector<std::string> After(const std::string &table, const std::vector<BlockDisk> &disks = {})
+    {
+        return Letters(m_letters.Assign(OrderDrives(ParseMountInfo(table), disks)));
+    }
+
+private:
+    DriveLetters m_letters;
+};
+
+const std::string kRoot = "20 1 8:2 / / rw - ext4 /dev/sda2 rw\n";
+std::string Disk(int id, int minor, const std::string &place)
+{
+    return std::to_string(id) + " 20 8:" + std::to_string(16 + minor) + " / " + place +
+           " rw - ext4 /dev/sdb" + std::to_string(minor) + " rw\n";
+}
+
+TEST(DriveLetters, ADriveKeepsItsLetterWhileItIsMountedAndAGoneOneFreesIt)
+{
+    RunLetters run;
+    EXPECT_EQ(run.After(kRoot + Disk(31, 1, "/mnt/a") + Disk(32, 2, "/mnt/b") + Disk(33, 3, "/mnt/c")),
+              (std::vector<std::string>{"C /", "D /mnt/a", "E /mnt/b", "F /mnt/c"}));
+    // /mnt/b goes: E is free, and nobody moves up into it.
+    EXPECT_EQ(run.After(kRoot + Disk(31, 1, "/mnt/a") + Disk(33, 3, "/mnt/c")),
+              (std::vector<std::string>{"C /", "D /mnt/a", "F /mnt/c"}));
+    // New drives take the first free letters, in their order.
+    EXPECT_EQ(run.After(kRoot + Disk(31, 1, "/mnt/a") + Disk(33, 3, "/mnt/c") +
+                        Disk(35, 5, "/mnt/z") + Disk(34, 4, "/mnt/aa")),
+              (std::vector<std::string>{"C /", "D /mnt/a", "E /mnt/aa", "F /mnt/c", "G /mnt/z"}));
+    // A drive moved to another place, or mounted anew, is the same drive.
+    EXPECT_EQ(run.After(kRoot + Disk(41, 1, "/srv/a") + Disk(33, 3, "/mnt/c") +
+                        Disk(35, 5, "/mnt/z") + Disk(34, 4, "/mnt/aa")),
+              (std::vector<std::string>{"C /", "D /srv/a", "E /mnt/aa", "F /mnt/c", "G /mnt/z"}));
+}
+
+TEST(DriveLetters, AnOpticalDriveKeepsItsLetterWithAndWithoutItsMedium)
+{
+    BlockDisk dvd;
+    dvd.name = "sr0";
+    dvd.dev = {11, 0};
+    dvd.removable = true;
+    BlockDisk stick;
+    stick.name = "sde";
+    stick.dev = {8, 64};
+    stick.partitionNames = {"sde1"};
+    stick.partitionDevs = {{8, 65}};
+    stick.removable = true;
+    const std::string home = Disk(31, 1, "/home");
+    RunLetters run;
+    EXPECT_EQ(run.After(kRoot + home, {dvd, stick}),
+              (std::vector<std::string>{"C /", "D /home", "E /dev/sde (idle)", "F /dev/sr0 (idle)"}));
+    // A disc goes in and is mounted; the stick's partition is mounted too.
+    const std::string media = "40 20 11:0 / /media/dvd ro - iso9660 /dev/sr0 ro\n"
+                              "41 20 8:65 / /media/stick rw - vfat /dev/sde1 rw\n";
+    EXPECT_EQ(run.After(kRoot + home + media, {dvd, stick}),
+              (std::vector<std::string>{"C /", "D /home", "E /media/stick", "F /media/dvd"}));
+    // Taken out again.
+    EXPECT_EQ(run.After(kRoot + home, {dvd, stick}),
+              (std::vector<std::string>{"C /", "D /home", "E /dev/sde (idle)", "F /dev/sr0 (idle)"}));
+    // Unplugged: its letter is free.
+    EXPECT_EQ(run.After(kRoot + home, {dvd}),
+              (std::vector<std::string>{"C /", "D /home", "F /dev/sr0 (idle)"}));
+}
+
+TEST(DriveLetters, DrivesBeyondTheTwentySixthWaitForAFreeLetter)
+{
+    auto table = [](int skip) {
+        std::string text = kRoot;
+        for (int i = 1; i <= 27; ++i) {
+            if (i != skip)
+                text += Disk(100 + i, i, "/mnt/d" + std::string(i < 10 ? "0" : "") +
+                                            std::to_string(i));
+        }
+        return text;
+    };
+    RunLetters run;
+    std::vector<std::string> all = run.After(table(0));
+    ASSERT_EQ(all.size(), 26u);
+    EXPECT_EQ(all.back(), "B /mnt/d25");
+    // /mnt/d03 goes: the first drive without a letter takes its F.
+    all = run.After(table(3));
+    ASSERT_EQ(all.size(), 26u);
+    EXPECT_EQ(all[3], "F /mnt/d26");
+}
+
 // The adapter over fixture files, with a stand-in for the filesystem queries.
 class FixtureSource : public testing::Test
 {
@@ -247,7 +335,7 @@ TEST_F(FixtureSource, OnlyTheChosenDriveIsQueried)
 {
     LinuxDriveSource source = Desktop();
     Report(source, "E");
-    EXPECT_EQ(probed, std::vector<std::string>(5, "/home")); // serial, then each size twice
+    EXPECT_EQ(probed, std::vector<std::string>{"/home"}); // one query for all its facts
 }
 
 TEST_F(FixtureSource, DriveNamesInEveryForm)

@@ -141,6 +141,8 @@ public:
     {
         if (::geteuid() != 0)
             return Fail("not root: loop devices and mount need root");
+        if (!PrivateMounts())
+            return Fail("no mount namespace of its own for the test");
         if (!m_dir.isValid())
             return Fail("no temporary folder");
         m_image = m_dir.filePath("volume.img");
@@ -292,21 +294,48 @@ TEST(LoopVolumes, Ext4VolumeBindMountAndUnmount)
     EXPECT_EQ(LetterOf(source, ext4.path("bound")), 0);
     EXPECT_EQ(LetterOf(source, ext4.mountPoint()), letter);
 
-    // The device goes away between the map and the first query, or between two queries of
-    // one drive (which keeps the mount point open, so the unmount is a lazy one): the queries
-    // fail, and do not report the filesystem the mount point now lies on.
-    const auto fso = source.CreateFileSystemObject();
-    const auto unasked = fso->GetDrive(std::string(1, letter) + ":");
-    const auto asked = fso->GetDrive(std::string(1, letter) + ":");
-    ASSERT_TRUE(unasked && asked);
-    ASSERT_TRUE(asked->TotalSize());
+    // The device goes away between the map and the query: the query fails, and does not
+    // report the filesystem the mount point now lies on; the letter then reads "not found".
+    const std::vector<DriveEntry> map = LoadDriveMap("/proc/self/mountinfo", "/sys");
+    const auto entry = std::find_if(map.begin(), map.end(), [&](const DriveEntry &d) {
+        return d.mounted && d.mount.mountPoint == ext4.mountPoint();
+    });
+    ASSERT_NE(entry, map.end());
+    const VolumeQuery query{{entry->mount.mountPoint, entry->mount.mountId}, "", "/dev"};
+    ASSERT_TRUE(AnswerVolumeQuery(query).facts);
     ext4.UnmountAll();
-    for (DriveObject *drive : {unasked.get(), asked.get()}) {
-        EXPECT_EQ(drive->AvailableSpace(), std::nullopt);
-        EXPECT_EQ(drive->TotalSize(), std::nullopt);
-        EXPECT_EQ(drive->SerialNumber(), std::nullopt);
+    EXPECT_EQ(AnswerVolumeQuery(query).facts, std::nullopt);
+    EXPECT_EQ(RunReport(source, letter).fields, (DiskFields{"not found", "", "", ""}));
+}
+
+// Volumes mounted and unmounted between reports of one run: each keeps its letter while it is
+// mounted, an unmounted one leaves its letter reading "not found", and a new one takes the first
+// free letter.
+TEST(LoopVolumes, LettersStayWithTheirVolumesAsTheyComeAndGo)
+{
+    LoopVolume a, b, c, d;
+    for (LoopVolume *v : {&a, &b, &c, &d}) {
+        if (!v->Make("mkfs.ext4", {"-q", "-F"}, 8))
+            GTEST_SKIP() << v->why();
     }
-    EXPECT_EQ(LetterOf(source, ext4.path("mnt")), 0);
+    ASSERT_TRUE(a.Mount("ext4", "a") && b.Mount("ext4", "b") && c.Mount("ext4", "c"));
+    LinuxDriveSource source;
+    const char la = LetterOf(source, a.mountPoint());
+    const char lb = LetterOf(source, b.mountPoint());
+    const char lc = LetterOf(source, c.mountPoint());
+    ASSERT_TRUE(la && lb && lc);
+
+    b.UnmountAll();
+    EXPECT_EQ(RunReport(source, lb).fields, (DiskFields{"not found", "", "", ""}));
+    EXPECT_TRUE(RunReport(source, la).tooltip.starts_with(a.mountPoint() + " on "));
+    EXPECT_TRUE(RunReport(source, lc).tooltip.starts_with(c.mountPoint() + " on "));
+
+    // Mounted after the others, and later in their order too: b's letter is the first free one.
+    ASSERT_TRUE(d.Mount("ext4", "d"));
+    EXPECT_TRUE(RunReport(source, lb).tooltip.starts_with(d.mountPoint() + " on "));
+    EXPECT_EQ(LetterOf(source, a.mountPoint()), la);
+    EXPECT_EQ(LetterOf(source, c.mountPoint()), lc);
+    EXPECT_EQ(RunReport(source, lb).fields.lblDrive, "Hard Disk");
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 #include <vector>
 
@@ -90,4 +92,14 @@ inline bool WriteFile(const std::string &path, const std::string &text)
         return false;
     const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     return std::fclose(f) == 0 && ok;
+}
+
+// Gives this process mounts of its own: what a test mounts from now on is seen by it and the
+// programs it starts only, and goes when it ends. Needs root, and must come before any thread
+// is started. Once per process; later calls say how the first went.
+inline bool PrivateMounts()
+{
+    static const bool done = ::unshare(CLONE_NEWNS) == 0 &&
+                             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return done;
 }

@@ -38,16 +38,16 @@ struct Share {
     }
 };
 
-// The program's limit is 500 ms. A share that hangs is given a short one, to keep the test quick;
-// one that answers is given a long one, so that a busy machine cannot make it miss: a test
-// that lets a hanging share go lengthens the limit before the queries that should answer.
+// The program's budget is 500 ms. A share that hangs is given a short one, to keep the test
+// quick; one that answers is given a long one, so that a busy machine cannot make it miss: a
+// test that lets a hanging share go lengthens the budget before the reports that should answer.
 LinuxDriveSource::Options ServerOptions(const std::shared_ptr<Share> &share,
-                                        std::chrono::milliseconds limit)
+                                        std::chrono::milliseconds budget)
 {
     LinuxDriveSource::Options o;
     o.mountInfoPath = HOSTLENS_DISK_FIXTURES "/debian12-server.mountinfo";
     o.sysfsRoot = HOSTLENS_DISK_FIXTURES "/sysfs-server";
-    o.networkTimeout = limit;
+    o.reportBudget = budget;
     o.probe = [share](const VolumeRef &) -> std::optional<VolumeFacts> {
         std::unique_lock lock(share->mutex);
         ++share->calls;
@@ -68,65 +68,76 @@ DiskFields Report(DriveSource &source, const char *letter)
 
 bool WaitUntilIdle(const LinuxDriveSource &source)
 {
-    for (int i = 0; i < 1000 && source.PendingNetworkQueries() > 0; ++i)
+    for (int i = 0; i < 1000 && source.PendingQueries() > 0; ++i)
         std::this_thread::sleep_for(10ms);
-    return source.PendingNetworkQueries() == 0;
+    return source.PendingQueries() == 0;
 }
 
 const DiskFields kAnswered{"Network", "-2", "2,048.00 MB", "8,192.00 MB"};
 const DiskFields kNotReady{"Network", "Unit not ready", "", ""};
 
-TEST(NetworkQueries, DeadShareReadsAsNotReadyAndQueriesNeverPileUp)
+TEST(ReportBudget, DeadShareReadsAsNotReadyAndCostsLaterReportsNothing)
 {
     auto share = std::make_shared<Share>();
     share->hang = true;
     LinuxDriveSource source(ServerOptions(share, 50ms));
 
     EXPECT_EQ(Report(source, "F"), kNotReady); // /mnt/backup, an NFS share
-    EXPECT_EQ(share->Calls(), 1);              // the sizes failed at once: the mount is busy
-    EXPECT_EQ(source.PendingNetworkQueries(), 1);
+    EXPECT_EQ(share->Calls(), 1);              // one query for the whole report
+    EXPECT_EQ(source.PendingQueries(), 1);
 
-    EXPECT_EQ(Report(source, "F"), kNotReady); // every tick while it hangs
+    // Every tick while it hangs: no second query, and no wait, whatever the budget.
+    source.SetReportBudget(10s);
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(Report(source, "F"), kNotReady);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
     EXPECT_EQ(share->Calls(), 1);
 
     // Other shares are not held up by this one.
+    source.SetReportBudget(50ms);
     EXPECT_EQ(Report(source, "H").lblSN, "Unit not ready"); // its own query hangs too
     EXPECT_EQ(share->Calls(), 2);
 
-    // Once it has answered, the mount is asked again, and answers.
+    // Once it has answered, the drive is asked again, and answers.
     share->Release();
     ASSERT_TRUE(WaitUntilIdle(source));
-    source.SetNetworkTimeout(10s);
+    source.SetReportBudget(10s);
     EXPECT_EQ(Report(source, "F"), kAnswered);
-    EXPECT_EQ(share->Calls(), 7);
+    EXPECT_EQ(share->Calls(), 3);
 }
 
-TEST(NetworkQueries, LiveShareAnswersFromItsOwnThread)
+// The budget is a hard limit a user meets: the window is held no longer. Its slack is for a
+// busy machine; a report that waited per query, or without limit, would be far past it.
+TEST(ReportBudget, HangingDriveHoldsTheReportForItsBudgetAtMost)
+{
+    auto share = std::make_shared<Share>();
+    share->hang = true;
+    LinuxDriveSource source(ServerOptions(share, 500ms));
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(Report(source, "E"), kNotReady);
+    const auto held = std::chrono::steady_clock::now() - before;
+    EXPECT_GE(held, 500ms);
+    EXPECT_LT(held, 500ms + 400ms);
+    share->Release();
+    EXPECT_TRUE(WaitUntilIdle(source));
+}
+
+TEST(ReportBudget, EveryDriveIsQueriedOnceOffTheCallingThread)
 {
     auto share = std::make_shared<Share>();
     LinuxDriveSource source(ServerOptions(share, 10s));
     EXPECT_EQ(Report(source, "E"), kAnswered); // NFS
     EXPECT_EQ(Report(source, "G"), kAnswered); // sshfs
     EXPECT_EQ(Report(source, "H"), kAnswered); // CIFS
-    EXPECT_EQ(source.PendingNetworkQueries(), 0);
+    EXPECT_EQ(Report(source, "I"), (DiskFields{"Hard Disk", "-2", "2,048.00 MB", "8,192.00 MB"}));
+    EXPECT_EQ(source.PendingQueries(), 0);
     std::lock_guard lock(share->mutex);
-    EXPECT_EQ(share->threads.size(), 15u);
+    EXPECT_EQ(share->threads.size(), 4u);
     for (std::thread::id id : share->threads)
         EXPECT_NE(id, std::this_thread::get_id());
 }
 
-TEST(NetworkQueries, LocalDrivesAreQueriedOnTheCallingThread)
-{
-    auto share = std::make_shared<Share>();
-    LinuxDriveSource source(ServerOptions(share, 10s));
-    EXPECT_EQ(Report(source, "I"), (DiskFields{"Hard Disk", "-2", "2,048.00 MB", "8,192.00 MB"}));
-    std::lock_guard lock(share->mutex);
-    ASSERT_EQ(share->threads.size(), 5u);
-    for (std::thread::id id : share->threads)
-        EXPECT_EQ(id, std::this_thread::get_id());
-}
-
-TEST(NetworkQueries, QueryOutlivesItsSource)
+TEST(ReportBudget, QueryOutlivesItsSource)
 {
     auto share = std::make_shared<Share>();
     share->hang = true;

@@ -1,0 +1,187 @@
+#include "drive_probe_linux.h"
+
+#include "posixio.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+constexpr size_t kAnswerLimit = 4096;
+
+std::string DirectoryOf(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+} // namespace
+
+DriveProbe::DriveProbe(std::string program) : m_program(std::move(program)) {}
+
+DriveProbe::~DriveProbe()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_control >= 0)
+        ::close(m_control);
+    if (m_pid > 0)
+        m_gone.push_back(m_pid);
+    Reap();
+}
+
+std::string DriveProbe::Installed()
+{
+    std::vector<std::string> candidates;
+    if (const std::optional<std::string> self = posixio::readLink("/proc/self/exe")) {
+        const std::string dir = DirectoryOf(*self);
+        candidates.push_back(dir + "/hostlens-drive-probe");
+        candidates.push_back(dir + "/../libexec/hostlens/hostlens-drive-probe");
+    }
+#ifdef HOSTLENS_DRIVE_PROBE_INSTALLED
+    candidates.push_back(HOSTLENS_DRIVE_PROBE_INSTALLED);
+#endif
+    for (const std::string &path : candidates) {
+        if (posixio::isExecutableFile(path))
+            return path;
+    }
+    return {};
+}
+
+void DriveProbe::Reap()
+{
+    for (auto it = m_gone.begin(); it != m_gone.end();) {
+        int status = 0;
+        const pid_t r = ::waitpid(*it, &status, WNOHANG);
+        // Ended, or not ours to wait for any more (someone reaped it already).
+        if (r == *it || (r < 0 && errno == ECHILD))
+            it = m_gone.erase(it);
+        else
+            ++it;
+    }
+}
+
+void DriveProbe::Gone()
+{
+    if (m_control >= 0)
+        ::close(m_control);
+    m_control = -1;
+    if (m_pid > 0)
+        m_gone.push_back(m_pid);
+    m_pid = -1;
+}
+
+int DriveProbe::Control()
+{
+    Reap();
+    if (m_control >= 0 || m_program.empty())
+        return m_control;
+
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+        return -1;
+    // The probe's end goes to its descriptor 3; kept away from 3 here, so that the move clears
+    // its close-on-exec flag. Nothing else of ours reaches the probe: its standard streams are
+    // /dev/null, so a probe left behind holds no pipe of whoever started the program.
+    const int theirs = ::fcntl(pair[1], F_DUPFD_CLOEXEC, 10);
+    ::close(pair[1]);
+    if (theirs < 0) {
+        ::close(pair[0]);
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, theirs, 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 4);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    char name[] = "hostlens-drive-probe";
+    char *argv[] = {name, nullptr};
+    char *envp[] = {nullptr};
+    pid_t pid = -1;
+    const int rc =
+        ::posix_spawn(&pid, m_program.c_str(), &actions, &attributes, argv, envp);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(theirs);
+    if (rc != 0) {
+        ::close(pair[0]);
+        m_cannotStart = true;
+        return -1;
+    }
+    m_control = pair[0];
+    m_pid = pid;
+    return m_control;
+}
+
+std::optional<VolumeAnswer> DriveProbe::Ask(const VolumeQuery &query)
+{
+    const std::string message = EncodeVolumeQuery(query);
+    if (message.empty())
+        return std::nullopt;
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+        return std::nullopt;
+    const posixio::Fd mine(pair[0]);
+    posixio::Fd theirs(pair[1]);
+
+    bool sent = false;
+    {
+        std::lock_guard lock(m_mutex);
+        // A probe that went away is started once more, and asked again.
+        for (int attempt = 0; attempt < 2 && !sent; ++attempt) {
+            const int control = Control();
+            if (control < 0)
+                break;
+            iovec part{const_cast<char *>(message.data()), message.size()};
+            alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
+            msghdr header{};
+            header.msg_iov = &part;
+            header.msg_iovlen = 1;
+            header.msg_control = space;
+            header.msg_controllen = sizeof space;
+            cmsghdr *passed = CMSG_FIRSTHDR(&header);
+            passed->cmsg_level = SOL_SOCKET;
+            passed->cmsg_type = SCM_RIGHTS;
+            passed->cmsg_len = CMSG_LEN(sizeof(int));
+            const int fd = theirs.get();
+            std::memcpy(CMSG_DATA(passed), &fd, sizeof fd);
+            ssize_t n;
+            do {
+                n = ::sendmsg(control, &header, MSG_NOSIGNAL);
+            } while (n < 0 && errno == EINTR);
+            if (n == static_cast<ssize_t>(message.size()))
+                sent = true;
+            else
+                Gone();
+        }
+    }
+    theirs.reset(); // the probe holds its own copy now
+    if (!sent)
+        return std::nullopt;
+
+    char answer[kAnswerLimit];
+    ssize_t n;
+    do {
+        n = ::recv(mine.get(), answer, sizeof answer, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0)
+        return std::nullopt; // the probe went away, or could not answer
+    return DecodeVolumeAnswer(std::string_view(answer, static_cast<size_t>(n)));
+}
