@@ -20,6 +20,8 @@ packages=(
     debhelper lintian appstream librsvg2-bin file man-db
     # a Wayland desktop for the display tests: headless Weston with its Xwayland
     weston xwayland
+    # the drive tests' slow FUSE filesystem
+    libfuse3-dev fuse3
     # what the program launches: links through xdg-open
     xdg-utils
 )
