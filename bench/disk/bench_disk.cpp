@@ -1,14 +1,20 @@
-// The drive report's costs: building the letter map from mount tables of growing size, and one
-// whole report on this machine's root filesystem with the real adapter.
+// The drive report's costs: building the letter map from mount tables of growing size; one
+// whole report on this machine's root filesystem with the real adapter, through the drive
+// probe as the program makes it and on a thread of the program for comparison; and how long a
+// report holds its caller when the drive's filesystem answers in 490 ms or not at all.
 #include "drive_map_linux.h"
 #include "drive_report.h"
 #include "drive_source_linux.h"
 #include "mountinfo_linux.h"
 #include "regional_format_qt.h"
+#include "sysfs_block_linux.h"
+#include "timed_gather.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -75,9 +81,23 @@ void BM_BuildDriveMap(benchmark::State &state)
 }
 BENCHMARK(BM_BuildDriveMap)->Arg(10)->Arg(100)->Arg(1000)->Complexity(benchmark::oN);
 
-void ReportOn(benchmark::State &state, const char *letter)
+LinuxDriveSource::Options WithProbe()
 {
-    LinuxDriveSource source;
+    LinuxDriveSource::Options o;
+    o.probeProgram = HOSTLENS_DRIVE_PROBE;
+    return o;
+}
+
+LinuxDriveSource::Options WithoutProbe()
+{
+    LinuxDriveSource::Options o;
+    o.probeProgram = "";
+    return o;
+}
+
+void ReportOn(benchmark::State &state, const char *letter, LinuxDriveSource::Options options)
+{
+    LinuxDriveSource source(std::move(options));
     const QtRegionalFormat format;
     DiskFields fields;
     for (auto _ : state) {
@@ -88,19 +108,80 @@ void ReportOn(benchmark::State &state, const char *letter)
                    fields.lblTot);
 }
 
-// The report the timer runs every second, on drive C.
+// The report the timer runs every second, on drive C, as the program runs it.
 void BM_ReportDriveRoot(benchmark::State &state)
 {
-    ReportOn(state, "C");
+    ReportOn(state, "C", WithProbe());
 }
 BENCHMARK(BM_ReportDriveRoot)->MeasureProcessCPUTime()->UseRealTime();
 
-// A letter past the mounted drives also scans sysfs for empty optical and removable drives.
+// The same with the queries on a thread of the program instead of the probe.
+void BM_ReportDriveRootInProcess(benchmark::State &state)
+{
+    ReportOn(state, "C", WithoutProbe());
+}
+BENCHMARK(BM_ReportDriveRootInProcess)->MeasureProcessCPUTime()->UseRealTime();
+
+// A letter that names no drive.
 void BM_ReportDriveMissing(benchmark::State &state)
 {
-    ReportOn(state, "Q");
+    ReportOn(state, "Q", WithProbe());
 }
 BENCHMARK(BM_ReportDriveMissing)->MeasureProcessCPUTime()->UseRealTime();
+
+// A network share (the server fixture's E:) whose statfs answers after `delay`, or never
+// (negative): the time one report holds its caller.
+void ReportOnSlowShare(benchmark::State &state, std::chrono::milliseconds delay)
+{
+    LinuxDriveSource::Options o;
+    o.mountInfoPath = HOSTLENS_DISK_FIXTURES "/debian12-server.mountinfo";
+    o.sysfsRoot = HOSTLENS_DISK_FIXTURES "/sysfs-server";
+    o.probe = [delay](const VolumeRef &) -> std::optional<VolumeFacts> {
+        std::this_thread::sleep_for(delay.count() < 0 ? std::chrono::hours(1) : delay);
+        return VolumeFacts{1 << 30, 1ull << 33, 7};
+    };
+    ReportOn(state, "E", std::move(o));
+}
+
+void BM_ReportDriveShare490ms(benchmark::State &state)
+{
+    ReportOnSlowShare(state, std::chrono::milliseconds(490));
+}
+BENCHMARK(BM_ReportDriveShare490ms)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The first report waits out its budget; the later ones find the drive stuck.
+void BM_ReportDriveHungShare(benchmark::State &state)
+{
+    ReportOnSlowShare(state, std::chrono::milliseconds(-1));
+}
+BENCHMARK(BM_ReportDriveHungShare)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The parts of a report on the calling thread: the mount table, and the scan of sysfs for
+// optical and removable disks.
+void BM_ReadMountTable(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadDriveMap("/proc/self/mountinfo", "/nonexistent"));
+}
+BENCHMARK(BM_ReadMountTable);
+
+void BM_ScanRemovableDisks(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadRemovableDisks("/sys"));
+}
+BENCHMARK(BM_ScanRemovableDisks);
+
+// What the gathering itself costs a report: a job that does nothing, on a thread of its own.
+void BM_TimedGatherEmptyJob(benchmark::State &state)
+{
+    TimedGather gather;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(gather.Run(
+            "C", [] {}, TimedGather::Clock::now() + std::chrono::seconds(10)));
+    }
+}
+BENCHMARK(BM_TimedGatherEmptyJob)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
 

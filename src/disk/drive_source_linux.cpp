@@ -40,6 +40,10 @@
 #include <atomic>
 #include <mutex>
 
+#include <linux/magic.h>
+#include <poll.h>
+#include <sys/statfs.h>
+
 namespace
 {
 
@@ -50,6 +54,47 @@ std::vector<MountEntry> ReadMountTable(const std::string &path)
     const std::optional<std::string> text = posixio::readFile(path, kMountInfoLimitBytes);
     return text ? ParseMountInfo(*text) : std::vector<MountEntry>();
 }
+
+// The mount table, read again only when it changed: the kernel's mount tables in /proc say so
+// through poll (POLLPRI), so a report a second does not re-read an unchanged one. Any other
+// file is read at each report.
+class MountTable
+{
+public:
+    explicit MountTable(std::string path) : m_path(std::move(path)) {}
+
+    const std::vector<MountEntry> &Current()
+    {
+        if (!m_fd) {
+            m_fd = posixio::openFile(m_path, O_RDONLY);
+            struct statfs f;
+            m_watched = m_fd && ::fstatfs(m_fd.get(), &f) == 0 && f.f_type == PROC_SUPER_MAGIC;
+            if (!m_watched)
+                m_fd.reset();
+        }
+        if (!m_watched) {
+            m_entries = ReadMountTable(m_path);
+            return m_entries;
+        }
+        if (m_read) {
+            pollfd changed{m_fd.get(), POLLPRI, 0};
+            if (::poll(&changed, 1, 0) == 0)
+                return m_entries;
+        }
+        // Asked before the read, so a change during it is seen by the next report.
+        const std::optional<std::string> text = posixio::readAll(m_fd.get(), kMountInfoLimitBytes);
+        m_entries = text ? ParseMountInfo(*text) : std::vector<MountEntry>();
+        m_read = text.has_value();
+        return m_entries;
+    }
+
+private:
+    std::string m_path;
+    posixio::Fd m_fd;
+    bool m_watched = false;
+    bool m_read = false;
+    std::vector<MountEntry> m_entries;
+};
 
 } // namespace
 
@@ -68,7 +113,8 @@ struct LinuxDriveState {
     std::shared_ptr<DriveProbe> helper; // null: queries on threads of the program
     TimedGather gather;                 // the queries in flight, one per drive at most
 
-    std::mutex lettersMutex;
+    std::mutex lettersMutex;          // for the two below
+    std::unique_ptr<MountTable> mounts;
     DriveLetters letters; // the letters of this run
 };
 
@@ -206,11 +252,11 @@ public:
         if (!letter)
             return nullptr;
         // Every report sees every drive, so the letters follow what came and went.
-        std::vector<DriveEntry> drives =
-            OrderDrives(ReadMountTable(m_state->mountInfoPath), ReadRemovableDisks(m_state->sysfsRoot));
+        std::vector<DriveEntry> drives;
         {
             std::lock_guard lock(m_state->lettersMutex);
-            drives = m_state->letters.Assign(std::move(drives));
+            drives = m_state->letters.Assign(OrderDrives(m_state->mounts->Current(),
+                                                         ReadRemovableDisks(m_state->sysfsRoot)));
         }
         for (DriveEntry &drive : drives) {
             if (drive.letter != letter)
@@ -254,6 +300,7 @@ LinuxDriveSource::LinuxDriveSource(const std::string &mountInfoPath, const std::
 LinuxDriveSource::LinuxDriveSource(Options options) : m_state(std::make_shared<LinuxDriveState>())
 {
     m_state->mountInfoPath = std::move(options.mountInfoPath);
+    m_state->mounts = std::make_unique<MountTable>(m_state->mountInfoPath);
     m_state->sysfsRoot = std::move(options.sysfsRoot);
     m_state->devRoot = std::move(options.devRoot);
     m_state->budgetMs = options.reportBudget.count();

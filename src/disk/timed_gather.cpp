@@ -1,16 +1,61 @@
 #include "timed_gather.h"
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
 
+namespace
+{
+
+// A worker that has had nothing to do for this long ends; one that is busy never waits.
+constexpr auto kIdleLimit = std::chrono::seconds(10);
+
+} // namespace
+
 struct TimedGather::State {
+    struct Task {
+        std::string key;
+        std::function<void()> job;
+        std::shared_ptr<bool> done; // set under the lock when the job has ended
+    };
+
     mutable std::mutex mutex;
-    std::condition_variable ended;
+    std::condition_variable ended;   // a job ended
+    std::condition_variable arrived; // a task was queued for an idle worker
     std::unordered_set<std::string> running; // keys with a job not yet ended
+    std::deque<Task> queue;
+    int idle = 0; // workers waiting for a task
     int pending = 0;
+
+    // A worker: runs its first task, then whatever is queued, until it has been idle too long.
+    static void Work(const std::shared_ptr<State> &state, Task task)
+    {
+        for (;;) {
+            try {
+                task.job();
+            } catch (...) {
+                // A job that fails has nothing to hand over.
+            }
+            task.job = nullptr; // what it captured goes now, not with the next task
+            std::unique_lock lock(state->mutex);
+            *task.done = true;
+            state->running.erase(task.key);
+            --state->pending;
+            state->ended.notify_all();
+
+            ++state->idle;
+            const bool got = state->arrived.wait_for(lock, kIdleLimit,
+                                                     [&] { return !state->queue.empty(); });
+            --state->idle;
+            if (!got)
+                return;
+            task = std::move(state->queue.front());
+            state->queue.pop_front();
+        }
+    }
 };
 
 TimedGather::TimedGather() : m_state(std::make_shared<State>()) {}
@@ -31,25 +76,18 @@ TimedGather::Outcome TimedGather::Run(const std::string &key, std::function<void
         return Outcome::NotStarted; // a job started now could only miss it and stick its key
     state->running.insert(key);
     ++state->pending;
-    try {
-        std::thread([state, done, key, job = std::move(job)] {
-            try {
-                job();
-            } catch (...) {
-                // A job that fails has nothing to hand over.
-            }
-            {
-                std::lock_guard ending(state->mutex);
-                *done = true;
-                state->running.erase(key);
-                --state->pending;
-            }
-            state->ended.notify_all();
-        }).detach();
-    } catch (const std::system_error &) {
-        state->running.erase(key);
-        --state->pending;
-        return Outcome::NotStarted;
+    State::Task task{key, std::move(job), done};
+    if (state->idle > static_cast<int>(state->queue.size())) {
+        state->queue.push_back(std::move(task));
+        state->arrived.notify_one();
+    } else {
+        try {
+            std::thread(&State::Work, state, std::move(task)).detach();
+        } catch (const std::system_error &) {
+            state->running.erase(key);
+            --state->pending;
+            return Outcome::NotStarted;
+        }
     }
     if (!state->ended.wait_until(lock, deadline, [&] { return *done; }))
         return Outcome::TimedOut;

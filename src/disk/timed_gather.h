@@ -6,7 +6,8 @@
 #include <string>
 
 // Gathers facts that may come late or never (a filesystem or a device that stopped answering)
-// without holding the caller past a deadline. Each job runs on a thread of its own, and the
+// without holding the caller past a deadline. Each job runs on a thread of its own (a worker
+// that has ended its last job takes the next, so a report a second starts no thread), and the
 // caller waits for it until the deadline and then goes on without it. A job that missed its
 // deadline is left to end in the background; until it does, its key is stuck: no second job is
 // started for that key and the caller hears so at once, so a drive that hangs costs the later

@@ -1,0 +1,98 @@
+// The drive probe process: it answers as the program would itself, it is started anew when it
+// went away, and a probe that cannot be started says so.
+#include "drive_probe_linux.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+// The processes whose parent is this one and whose name is `name`, from /proc.
+std::vector<pid_t> ChildrenNamed(const std::string &name)
+{
+    std::vector<pid_t> found;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string text;
+        std::getline(stat, text);
+        const size_t open = text.find('('), close = text.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 2 > text.size())
+            continue;
+        std::istringstream rest(text.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == ::getpid() && state != 'Z' &&
+            text.substr(open + 1, close - open - 1) == name)
+            found.push_back(std::stoi(text.substr(0, open)));
+    }
+    return found;
+}
+
+const VolumeQuery kRoot{{"/", -1}, "", "/dev"};
+
+TEST(DriveProbe, AnswersAsTheProgramWouldItself)
+{
+    DriveProbe probe(HOSTLENS_DRIVE_PROBE);
+    const std::optional<VolumeAnswer> answer = probe.Ask(kRoot);
+    const VolumeAnswer here = AnswerVolumeQuery(kRoot);
+    ASSERT_TRUE(answer && answer->facts && here.facts);
+    EXPECT_EQ(answer->facts->bytesTotal, here.facts->bytesTotal);
+    EXPECT_EQ(answer->facts->fsid, here.facts->fsid);
+    EXPECT_FALSE(answer->volumeId);
+    // A place that holds no such mount fails there as here.
+    for (const VolumeQuery &q : {VolumeQuery{{"/", 999999}, "", "/dev"},
+                                 VolumeQuery{{"/no/such/place", -1}, "", "/dev"}}) {
+        const std::optional<VolumeAnswer> failed = probe.Ask(q);
+        ASSERT_TRUE(failed) << q.volume.mountPoint;
+        EXPECT_EQ(failed->facts, std::nullopt) << q.volume.mountPoint;
+    }
+}
+
+TEST(DriveProbe, ProbeThatWentAwayIsStartedAnew)
+{
+    DriveProbe probe(HOSTLENS_DRIVE_PROBE);
+    ASSERT_TRUE(probe.Ask(kRoot));
+    const std::vector<pid_t> first = ChildrenNamed("hostlens-drive-");
+    ASSERT_EQ(first.size(), 1u);
+    ::kill(first[0], SIGKILL);
+    ::waitpid(first[0], nullptr, 0);
+    const std::optional<VolumeAnswer> again = probe.Ask(kRoot);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->facts);
+    const std::vector<pid_t> second = ChildrenNamed("hostlens-drive-");
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_NE(second[0], first[0]);
+}
+
+TEST(DriveProbe, ProbeThatCannotBeStartedSaysSo)
+{
+    DriveProbe probe("/nonexistent/hostlens-drive-probe");
+    EXPECT_EQ(probe.Ask(kRoot), std::nullopt);
+    EXPECT_TRUE(probe.CannotStart());
+}
+
+TEST(DriveProbe, EndsWithTheProgramsEndOfItsSocket)
+{
+    pid_t pid = -1;
+    {
+        DriveProbe probe(HOSTLENS_DRIVE_PROBE);
+        ASSERT_TRUE(probe.Ask(kRoot));
+        const std::vector<pid_t> running = ChildrenNamed("hostlens-drive-");
+        ASSERT_EQ(running.size(), 1u);
+        pid = running[0];
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid); // no wait without end: it goes of itself
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+} // namespace

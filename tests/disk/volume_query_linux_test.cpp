@@ -1,0 +1,52 @@
+// The messages between the program and its drive probe: what goes in comes out, and anything
+// else is refused.
+#include "volume_query_linux.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+TEST(VolumeMessages, QueriesAndAnswersComeThroughWhole)
+{
+    const VolumeQuery queries[] = {
+        {{"/", 28}, "", "/dev"},
+        {{"/media/anna/KINGSTON 16", 4711}, "sdb1", "/dev"},
+        {{"/mnt/\xff\x01odd", -1}, "dm-0", "/tmp/dev"},
+    };
+    for (const VolumeQuery &q : queries)
+        EXPECT_EQ(DecodeVolumeQuery(EncodeVolumeQuery(q)), q) << q.volume.mountPoint;
+
+    const VolumeAnswer answers[] = {
+        {},
+        {VolumeFacts{3670016, 16106127360ull, 0x0BADF00D}, std::nullopt},
+        {std::nullopt, 0xABCD1234u},
+        {VolumeFacts{UINT64_MAX, UINT64_MAX, UINT32_MAX}, 0u},
+    };
+    for (const VolumeAnswer &a : answers)
+        EXPECT_EQ(DecodeVolumeAnswer(EncodeVolumeAnswer(a)), a);
+}
+
+TEST(VolumeMessages, AnythingElseIsRefused)
+{
+    const std::string query = EncodeVolumeQuery({{"/srv", 30}, "sda1", "/dev"});
+    const std::string answer = EncodeVolumeAnswer({VolumeFacts{1, 2, 3}, 4u});
+    for (size_t cut = 0; cut < query.size(); ++cut)
+        EXPECT_EQ(DecodeVolumeQuery(query.substr(0, cut)), std::nullopt) << cut;
+    for (size_t cut = 0; cut < answer.size(); ++cut)
+        EXPECT_EQ(DecodeVolumeAnswer(answer.substr(0, cut)), std::nullopt) << cut;
+    EXPECT_EQ(DecodeVolumeQuery(answer), std::nullopt);
+    EXPECT_EQ(DecodeVolumeAnswer(query), std::nullopt);
+    EXPECT_EQ(DecodeVolumeQuery(query + "extra" + std::string(1, '\0')), std::nullopt);
+    using namespace std::string_literals;
+    EXPECT_EQ(DecodeVolumeQuery("hostlens-volume-query-1\0/srv\0x\0\0/dev\0"s), std::nullopt);
+    EXPECT_EQ(DecodeVolumeQuery("hostlens-volume-query-1\0\0" "30\0\0/dev\0"s), std::nullopt);
+    EXPECT_EQ(DecodeVolumeAnswer("hostlens-volume-answer-1\0" "2\0" "1\0" "2\0" "3\0" "0\0" "0\0"s),
+              std::nullopt);
+    EXPECT_EQ(DecodeVolumeAnswer("hostlens-volume-answer-1\0" "1\0" "-1\0" "2\0" "3\0" "0\0" "0\0"s),
+              std::nullopt);
+    // A path that cannot be a path is never sent.
+    EXPECT_EQ(EncodeVolumeQuery({{"/a\0b"s, 1}, "", "/dev"}), "");
+}
+
+} // namespace
