@@ -301,7 +301,8 @@ std::vector<DriveEntry> DriveLetters::Assign(std::vector<DriveEntry> drives)
             if (!placed[i] && SameDevice(h->mounted, h->devices, drives[i])) {
                 placed[i] = true;
                 drives[i].letter = h->letter;
-                kept.push_back({h->letter, identities[i - 1], drives[i].mounted, DevicesOf(drives[i])});
+                kept.push_back(
+                    {h->letter, identities[i - 1], drives[i].mounted, DevicesOf(drives[i])});
                 break;
             }
         }
@@ -316,7 +317,8 @@ std::vector<DriveEntry> DriveLetters::Assign(std::vector<DriveEntry> drives)
             if (!taken) {
                 placed[i] = true;
                 drives[i].letter = letter;
-                kept.push_back({letter, identities[i - 1], drives[i].mounted, DevicesOf(drives[i])});
+                kept.push_back(
+                    {letter, identities[i - 1], drives[i].mounted, DevicesOf(drives[i])});
                 break;
             }
         }

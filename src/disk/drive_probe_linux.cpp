@@ -115,8 +115,7 @@ int DriveProbe::Control()
     char *argv[] = {name, nullptr};
     char *envp[] = {nullptr};
     pid_t pid = -1;
-    const int rc =
-        ::posix_spawn(&pid, m_program.c_str(), &actions, &attributes, argv, envp);
+    const int rc = ::posix_spawn(&pid, m_program.c_str(), &actions, &attributes, argv, envp);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(theirs);

@@ -35,8 +35,7 @@ int main()
     ::signal(SIGPIPE, SIG_IGN);
     int type = 0;
     socklen_t length = sizeof type;
-    if (::getsockopt(kControl, SOL_SOCKET, SO_TYPE, &type, &length) != 0 ||
-        type != SOCK_SEQPACKET)
+    if (::getsockopt(kControl, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_SEQPACKET)
         return 2; // not started by the program
 
     for (;;) {
@@ -52,7 +51,8 @@ int main()
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            _exit(0); // the program has gone; a query still stuck holds this process until it returns
+            _exit(
+                0); // the program has gone; a query still stuck holds this process until it returns
 
         int replyFd = -1;
         for (cmsghdr *c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c)) {

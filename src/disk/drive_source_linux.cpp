@@ -113,7 +113,7 @@ struct LinuxDriveState {
     std::shared_ptr<DriveProbe> helper; // null: queries on threads of the program
     TimedGather gather;                 // the queries in flight, one per drive at most
 
-    std::mutex lettersMutex;          // for the two below
+    std::mutex lettersMutex; // for the two below
     std::unique_ptr<MountTable> mounts;
     DriveLetters letters; // the letters of this run
 };
@@ -255,8 +255,8 @@ public:
         std::vector<DriveEntry> drives;
         {
             std::lock_guard lock(m_state->lettersMutex);
-            drives = m_state->letters.Assign(OrderDrives(m_state->mounts->Current(),
-                                                         ReadRemovableDisks(m_state->sysfsRoot)));
+            drives = m_state->letters.Assign(
+                OrderDrives(m_state->mounts->Current(), ReadRemovableDisks(m_state->sysfsRoot)));
         }
         for (DriveEntry &drive : drives) {
             if (drive.letter != letter)

@@ -23,8 +23,8 @@ struct TimedGather::State {
     };
 
     mutable std::mutex mutex;
-    std::condition_variable ended;   // a job ended
-    std::condition_variable arrived; // a task was queued for an idle worker
+    std::condition_variable ended;           // a job ended
+    std::condition_variable arrived;         // a task was queued for an idle worker
     std::unordered_set<std::string> running; // keys with a job not yet ended
     std::deque<Task> queue;
     int idle = 0; // workers waiting for a task
@@ -47,8 +47,8 @@ struct TimedGather::State {
             state->ended.notify_all();
 
             ++state->idle;
-            const bool got = state->arrived.wait_for(lock, kIdleLimit,
-                                                     [&] { return !state->queue.empty(); });
+            const bool got =
+                state->arrived.wait_for(lock, kIdleLimit, [&] { return !state->queue.empty(); });
             --state->idle;
             if (!got)
                 return;

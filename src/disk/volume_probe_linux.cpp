@@ -70,12 +70,13 @@ std::optional<uint32_t> ReadBootSectorVolumeId(const std::string &devicePath)
     const std::optional<std::string> sector = posixio::readAll(fd.get(), 512);
     if (!sector || sector->size() < 512)
         return std::nullopt;
-    return VolumeIdFromBootSector(std::span(reinterpret_cast<const unsigned char *>(sector->data()),
-                                            sector->size()));
+    return VolumeIdFromBootSector(
+        std::span(reinterpret_cast<const unsigned char *>(sector->data()), sector->size()));
 }
 
-std::optional<uint32_t> VolumeIdFromUuidLinks(
-    const std::vector<std::pair<std::string, std::string>> &links, const std::string &kernelName)
+std::optional<uint32_t>
+VolumeIdFromUuidLinks(const std::vector<std::pair<std::string, std::string>> &links,
+                      const std::string &kernelName)
 {
     for (const auto &[uuid, target] : links) {
         if (BaseName(target) == kernelName) {
@@ -90,8 +91,8 @@ std::optional<uint32_t> VolumeIdOfDevice(const std::string &devRoot, const std::
 {
     const std::string byUuid = devRoot + "/disk/by-uuid/";
     std::vector<std::pair<std::string, std::string>> links;
-    for (const std::string &uuid : posixio::listDirectory(byUuid).value_or(
-             std::vector<std::string>())) {
+    for (const std::string &uuid :
+         posixio::listDirectory(byUuid).value_or(std::vector<std::string>())) {
         if (std::optional<std::string> target = posixio::readLink(byUuid + uuid))
             links.emplace_back(uuid, std::move(*target));
     }

@@ -40,8 +40,9 @@ std::optional<uint32_t> ReadBootSectorVolumeId(const std::string &devicePath);
 
 // The volume id of `kernelName` ("sdb1") among the links of /dev/disk/by-uuid, given as (name,
 // target) pairs: the first link to that device whose name has the form of such an id.
-std::optional<uint32_t> VolumeIdFromUuidLinks(
-    const std::vector<std::pair<std::string, std::string>> &links, const std::string &kernelName);
+std::optional<uint32_t>
+VolumeIdFromUuidLinks(const std::vector<std::pair<std::string, std::string>> &links,
+                      const std::string &kernelName);
 
 // The volume id of a device as <devRoot>/disk/by-uuid names it, else as its first sector holds
 // it.

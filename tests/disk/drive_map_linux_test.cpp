@@ -198,7 +198,8 @@ TEST(DriveMap, TypeCodes)
 class RunLetters
 {
 public:
-    std::vector<std::string> After(const std::string &table, const std::vector<BlockDisk> &disks = {})
+    std::vector<std::string> After(const std::string &table,
+                                   const std::vector<BlockDisk> &disks = {})
     {
         return Letters(m_letters.Assign(OrderDrives(ParseMountInfo(table), disks)));
     }
@@ -217,8 +218,9 @@ std::string Disk(int id, int minor, const std::string &place)
 TEST(DriveLetters, ADriveKeepsItsLetterWhileItIsMountedAndAGoneOneFreesIt)
 {
     RunLetters run;
-    EXPECT_EQ(run.After(kRoot + Disk(31, 1, "/mnt/a") + Disk(32, 2, "/mnt/b") + Disk(33, 3, "/mnt/c")),
-              (std::vector<std::string>{"C /", "D /mnt/a", "E /mnt/b", "F /mnt/c"}));
+    EXPECT_EQ(
+        run.After(kRoot + Disk(31, 1, "/mnt/a") + Disk(32, 2, "/mnt/b") + Disk(33, 3, "/mnt/c")),
+        (std::vector<std::string>{"C /", "D /mnt/a", "E /mnt/b", "F /mnt/c"}));
     // /mnt/b goes: E is free, and nobody moves up into it.
     EXPECT_EQ(run.After(kRoot + Disk(31, 1, "/mnt/a") + Disk(33, 3, "/mnt/c")),
               (std::vector<std::string>{"C /", "D /mnt/a", "F /mnt/c"}));
@@ -246,16 +248,18 @@ TEST(DriveLetters, AnOpticalDriveKeepsItsLetterWithAndWithoutItsMedium)
     stick.removable = true;
     const std::string home = Disk(31, 1, "/home");
     RunLetters run;
-    EXPECT_EQ(run.After(kRoot + home, {dvd, stick}),
-              (std::vector<std::string>{"C /", "D /home", "E /dev/sde (idle)", "F /dev/sr0 (idle)"}));
+    EXPECT_EQ(
+        run.After(kRoot + home, {dvd, stick}),
+        (std::vector<std::string>{"C /", "D /home", "E /dev/sde (idle)", "F /dev/sr0 (idle)"}));
     // A disc goes in and is mounted; the stick's partition is mounted too.
     const std::string media = "40 20 11:0 / /media/dvd ro - iso9660 /dev/sr0 ro\n"
                               "41 20 8:65 / /media/stick rw - vfat /dev/sde1 rw\n";
     EXPECT_EQ(run.After(kRoot + home + media, {dvd, stick}),
               (std::vector<std::string>{"C /", "D /home", "E /media/stick", "F /media/dvd"}));
     // Taken out again.
-    EXPECT_EQ(run.After(kRoot + home, {dvd, stick}),
-              (std::vector<std::string>{"C /", "D /home", "E /dev/sde (idle)", "F /dev/sr0 (idle)"}));
+    EXPECT_EQ(
+        run.After(kRoot + home, {dvd, stick}),
+        (std::vector<std::string>{"C /", "D /home", "E /dev/sde (idle)", "F /dev/sr0 (idle)"}));
     // Unplugged: its letter is free.
     EXPECT_EQ(run.After(kRoot + home, {dvd}),
               (std::vector<std::string>{"C /", "D /home", "F /dev/sr0 (idle)"}));
@@ -267,8 +271,8 @@ TEST(DriveLetters, DrivesBeyondTheTwentySixthWaitForAFreeLetter)
         std::string text = kRoot;
         for (int i = 1; i <= 27; ++i) {
             if (i != skip)
-                text += Disk(100 + i, i, "/mnt/d" + std::string(i < 10 ? "0" : "") +
-                                            std::to_string(i));
+                text +=
+                    Disk(100 + i, i, "/mnt/d" + std::string(i < 10 ? "0" : "") + std::to_string(i));
         }
         return text;
     };

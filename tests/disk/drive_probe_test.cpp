@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,8 +31,7 @@ std::vector<pid_t> ChildrenNamed(const std::string &name)
         char state = 0;
         pid_t parent = 0;
         rest >> state >> parent;
-        if (parent == ::getpid() && state != 'Z' &&
-            text.substr(open + 1, close - open - 1) == name)
+        if (parent == ::getpid() && state != 'Z' && text.substr(open + 1, close - open - 1) == name)
             found.push_back(std::stoi(text.substr(0, open)));
     }
     return found;
@@ -90,9 +90,14 @@ TEST(DriveProbe, EndsWithTheProgramsEndOfItsSocket)
         ASSERT_EQ(running.size(), 1u);
         pid = running[0];
     }
+    // Reaped here once it ends, or already by the probe's owner, which reaps one that ended.
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid); // no wait without end: it goes of itself
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const pid_t reaped = ::waitpid(pid, &status, 0); // no wait without end: it goes of itself
+    if (reaped == pid)
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    else
+        EXPECT_EQ(errno, ECHILD);
+    EXPECT_TRUE(ChildrenNamed("hostlens-drive-").empty());
 }
 
 } // namespace

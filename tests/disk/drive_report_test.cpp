@@ -167,10 +167,10 @@ TEST(DriveReport, CallsInOrderAndReadsEachSizeTwice)
     source.drives['D'] = HealthyDrive();
     DiskFields fields;
     ReportDrive(source, "D", fields, kFormat);
-    EXPECT_EQ(source.calls,
-              (std::vector<std::string>{"CreateFileSystemObject", "GetAbsolutePathName(D:\\)",
-                           "GetDriveName(D:\\)", "GetDrive(D:)", "DriveType", "SerialNumber",
-                           "AvailableSpace", "AvailableSpace", "TotalSize", "TotalSize"}));
+    EXPECT_EQ(source.calls, (std::vector<std::string>{
+                                "CreateFileSystemObject", "GetAbsolutePathName(D:\\)",
+                                "GetDriveName(D:\\)", "GetDrive(D:)", "DriveType", "SerialNumber",
+                                "AvailableSpace", "AvailableSpace", "TotalSize", "TotalSize"}));
 }
 
 TEST(DriveReport, FailedResolvingSkipsTheRestOfItsStep)
@@ -179,8 +179,8 @@ TEST(DriveReport, FailedResolvingSkipsTheRestOfItsStep)
     source.failAbsolutePath = true;
     DiskFields fields;
     ReportDrive(source, "C", fields, kFormat);
-    EXPECT_EQ(source.calls, (std::vector<std::string>{"CreateFileSystemObject",
-                                                      "GetAbsolutePathName(C:\\)"}));
+    EXPECT_EQ(source.calls,
+              (std::vector<std::string>{"CreateFileSystemObject", "GetAbsolutePathName(C:\\)"}));
 }
 
 TEST(DriveReport, NotReadyStillAttemptsBothSizeReads)

@@ -118,8 +118,8 @@ TEST(ThisMachine, EveryLetterGivesADefinedReport)
     LinuxDriveSource source;
     for (char c = 'A'; c <= 'Z'; ++c) {
         const Report r = RunReport(source, c);
-        SCOPED_TRACE(std::string(1, c) + ": " + r.fields.lblDrive + " | " + r.fields.lblSN +
-                     " | " + r.tooltip);
+        SCOPED_TRACE(std::string(1, c) + ": " + r.fields.lblDrive + " | " + r.fields.lblSN + " | " +
+                     r.tooltip);
         if (r.fields.lblDrive == "not found") {
             EXPECT_EQ(r.fields, (DiskFields{"not found", "", "", ""}));
             EXPECT_TRUE(r.tooltip.empty());

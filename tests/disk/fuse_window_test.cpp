@@ -1,8 +1,8 @@
 // The real program on the test X server, with a drive on the slow FUSE filesystem shown,
 // measured from outside: how soon the window answers while a share answers in 490 ms or a
 // FUSE disk hangs, and how soon Exit ends the program and lets it be reaped.
-#include "slow_mount.h"
 #include "drive_source_linux.h"
+#include "slow_mount.h"
 #include "x_test_env.h"
 
 #include <gtest/gtest.h>
@@ -109,8 +109,8 @@ private:
 
 std::optional<std::string> FindWindow(const std::string &display, const std::string &name)
 {
-    const proc::Output o = proc::Run({"xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"},
-                                     {{"DISPLAY", display}});
+    const proc::Output o = proc::Run(
+        {"xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"}, {{"DISPLAY", display}});
     if (o.exitCode != 0 || o.out.empty())
         return std::nullopt;
     return o.out.substr(0, o.out.find('\n'));
@@ -212,8 +212,8 @@ TEST(FuseWindow, AnswersWithinItsLimitWhileADriveIsSlowOrHungAndExitsAtOnce)
     ASSERT_EQ(probes.size(), 1u) << "no drive probe left behind by a stuck query";
     disk.SetDelay("0");
     bool probeEnded = false;
-    proc::WaitUntil([&] { return probeEnded = ::waitpid(probes[0], nullptr, WNOHANG) == probes[0]; },
-                    10s);
+    proc::WaitUntil(
+        [&] { return probeEnded = ::waitpid(probes[0], nullptr, WNOHANG) == probes[0]; }, 10s);
     EXPECT_TRUE(probeEnded);
 }
 

@@ -5,10 +5,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <string>
-#include <system_error>
 #include <sched.h>
+#include <string>
 #include <sys/mount.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 

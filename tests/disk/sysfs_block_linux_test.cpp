@@ -12,8 +12,8 @@ TEST(SysfsAttributes, DeviceNumbers)
 {
     EXPECT_EQ(ParseDevNumber("8:17"), (DevNumber{8, 17}));
     EXPECT_EQ(ParseDevNumber("259:0"), (DevNumber{259, 0}));
-    for (const char *text : {"", ":", "8:", ":17", "8-17", "8:17 ", " 8:17", "8:17:1", "-8:17",
-                             "8:99999999999"})
+    for (const char *text :
+         {"", ":", "8:", ":17", "8-17", "8:17 ", " 8:17", "8:17:1", "-8:17", "8:99999999999"})
         EXPECT_EQ(ParseDevNumber(text), (DevNumber{})) << text;
 }
 

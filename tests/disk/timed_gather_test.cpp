@@ -54,7 +54,8 @@ TEST(TimedGather, JobThatAnswersHandsItsResultOverFromAThreadOfItsOwn)
 {
     TimedGather gather;
     auto result = std::make_shared<std::optional<std::thread::id>>();
-    EXPECT_EQ(gather.Run("C", [result] { *result = std::this_thread::get_id(); }, In(10s)),
+    EXPECT_EQ(gather.Run(
+                  "C", [result] { *result = std::this_thread::get_id(); }, In(10s)),
               Outcome::Done);
     ASSERT_TRUE(result->has_value());
     EXPECT_NE(**result, std::this_thread::get_id());
@@ -82,14 +83,18 @@ TEST(TimedGather, JobPastItsDeadlineSticksItsKeyUntilItEnds)
     EXPECT_EQ(started.load(), 1);
 
     // Other keys are not held up by it.
-    EXPECT_EQ(gather.Run("G", [] {}, In(10s)), Outcome::Done);
+    EXPECT_EQ(gather.Run(
+                  "G", [] {}, In(10s)),
+              Outcome::Done);
 
     // Once it has ended, the key is asked again.
     gate->Open();
     ASSERT_TRUE(WaitUntilIdle(gather));
     EXPECT_FALSE(gather.IsStuck("F"));
     bool asked = false;
-    EXPECT_EQ(gather.Run("F", [&asked] { asked = true; }, In(10s)), Outcome::Done);
+    EXPECT_EQ(gather.Run(
+                  "F", [&asked] { asked = true; }, In(10s)),
+              Outcome::Done);
     EXPECT_TRUE(asked);
 }
 
@@ -113,7 +118,8 @@ TEST(TimedGather, DeadlineAlreadyPassedStartsNothing)
 {
     TimedGather gather;
     bool ran = false;
-    EXPECT_EQ(gather.Run("C", [&ran] { ran = true; }, TimedGather::Clock::now() - 1ms),
+    EXPECT_EQ(gather.Run(
+                  "C", [&ran] { ran = true; }, TimedGather::Clock::now() - 1ms),
               Outcome::NotStarted);
     EXPECT_FALSE(gather.IsStuck("C"));
     EXPECT_TRUE(WaitUntilIdle(gather));

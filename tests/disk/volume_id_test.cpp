@@ -52,8 +52,7 @@ TEST(VolumeId, FatVolumesMadeByMkfsMatchTheirTools)
         const ToolResult made =
             RunTool("mkfs.vfat", {"-C", "-F", c.fat, "-i", c.id, image, c.sizeKb});
         ASSERT_TRUE(made.ok()) << made.err;
-        EXPECT_EQ(ReadBootSectorVolumeId(image), c.value)
-            << "FAT" << c.fat;
+        EXPECT_EQ(ReadBootSectorVolumeId(image), c.value) << "FAT" << c.fat;
         const ToolResult shown = RunTool("blkid", {"-p", "-o", "value", "-s", "UUID", image});
         ASSERT_TRUE(shown.ok()) << shown.err;
         EXPECT_EQ(VolumeIdFromUuidText(shown.out), c.value) << shown.out;

@@ -7,6 +7,15 @@
 namespace
 {
 
+// Fields each ended by a NUL byte, as the messages are written.
+std::string Message(std::initializer_list<std::string> fields)
+{
+    std::string out;
+    for (const std::string &f : fields)
+        out += f + '\0';
+    return out;
+}
+
 TEST(VolumeMessages, QueriesAndAnswersComeThroughWhole)
 {
     const VolumeQuery queries[] = {
@@ -38,15 +47,19 @@ TEST(VolumeMessages, AnythingElseIsRefused)
     EXPECT_EQ(DecodeVolumeQuery(answer), std::nullopt);
     EXPECT_EQ(DecodeVolumeAnswer(query), std::nullopt);
     EXPECT_EQ(DecodeVolumeQuery(query + "extra" + std::string(1, '\0')), std::nullopt);
-    using namespace std::string_literals;
-    EXPECT_EQ(DecodeVolumeQuery("hostlens-volume-query-1\0/srv\0x\0\0/dev\0"s), std::nullopt);
-    EXPECT_EQ(DecodeVolumeQuery("hostlens-volume-query-1\0\0" "30\0\0/dev\0"s), std::nullopt);
-    EXPECT_EQ(DecodeVolumeAnswer("hostlens-volume-answer-1\0" "2\0" "1\0" "2\0" "3\0" "0\0" "0\0"s),
+    // Fields of the right count but the wrong form.
+    EXPECT_EQ(DecodeVolumeQuery(Message({"hostlens-volume-query-1", "/srv", "x", "", "/dev"})),
               std::nullopt);
-    EXPECT_EQ(DecodeVolumeAnswer("hostlens-volume-answer-1\0" "1\0" "-1\0" "2\0" "3\0" "0\0" "0\0"s),
+    EXPECT_EQ(DecodeVolumeQuery(Message({"hostlens-volume-query-1", "", "30", "", "/dev"})),
               std::nullopt);
+    EXPECT_EQ(
+        DecodeVolumeAnswer(Message({"hostlens-volume-answer-1", "2", "1", "2", "3", "0", "0"})),
+        std::nullopt);
+    EXPECT_EQ(
+        DecodeVolumeAnswer(Message({"hostlens-volume-answer-1", "1", "-1", "2", "3", "0", "0"})),
+        std::nullopt);
     // A path that cannot be a path is never sent.
-    EXPECT_EQ(EncodeVolumeQuery({{"/a\0b"s, 1}, "", "/dev"}), "");
+    EXPECT_EQ(EncodeVolumeQuery({{std::string("/a\0b", 4), 1}, "", "/dev"}), "");
 }
 
 } // namespace

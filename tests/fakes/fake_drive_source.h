@@ -30,7 +30,7 @@ public:
     bool failDriveName = false;
 
     std::vector<std::string> calls; // "GetDrive(C:)", "AvailableSpace", ...
-    int liveObjects = 0; // file-system and drive objects not yet released
+    int liveObjects = 0;            // file-system and drive objects not yet released
 
     std::unique_ptr<FileSystemObject> CreateFileSystemObject() override
     {

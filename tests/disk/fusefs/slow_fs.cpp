@@ -63,7 +63,8 @@ void Delay()
         if (ms >= 0 && now >= due)
             return;
         const auto step = std::chrono::milliseconds(10);
-        std::this_thread::sleep_for(ms < 0 ? step : std::min<std::chrono::nanoseconds>(step, due - now));
+        std::this_thread::sleep_for(ms < 0 ? step
+                                           : std::min<std::chrono::nanoseconds>(step, due - now));
     }
 }
 
