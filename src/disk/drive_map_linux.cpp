@@ -273,55 +273,55 @@ std::vector<DriveEntry> DriveLetters::Assign(std::vector<DriveEntry> drives)
     drives.front().letter = 'C';
     lettered.push_back(std::move(drives.front()));
 
-    std::vector<std::string> identities;
-    for (size_t i = 1; i < drives.size(); ++i)
-        identities.push_back(IdentityOf(drives[i]));
+    // Identities are worked out only where a letter is at stake: all of them when letters are
+    // held, else those of the drives that get one.
+    std::vector<std::string> identities(drives.size());
+    auto identity = [&](size_t i) -> const std::string & {
+        if (identities[i].empty())
+            identities[i] = IdentityOf(drives[i]);
+        return identities[i];
+    };
     std::vector<bool> placed(drives.size(), false);
+    bool taken[kLetters.size()] = {};
     std::vector<Held> kept;
+    auto give = [&](size_t i, char letter) {
+        placed[i] = true;
+        drives[i].letter = letter;
+        taken[kLetters.find(letter)] = true;
+        kept.push_back({letter, identity(i), drives[i].mounted, DevicesOf(drives[i])});
+    };
 
     // Drives still there keep their letters.
     std::vector<const Held *> gone;
     for (const Held &h : m_held) {
         size_t i = 1;
-        while (i < drives.size() && (placed[i] || identities[i - 1] != h.identity))
+        while (i < drives.size() && (placed[i] || identity(i) != h.identity))
             ++i;
-        if (i == drives.size()) {
+        if (i == drives.size())
             gone.push_back(&h);
-            continue;
-        }
-        placed[i] = true;
-        drives[i].letter = h.letter;
-        kept.push_back(h);
-        kept.back().devices = DevicesOf(drives[i]);
+        else
+            give(i, h.letter);
     }
     // A drive gone may live on as another form of itself: the disk of a filesystem unmounted,
     // or the filesystem of a disk mounted. Any other letter of a drive gone is free again.
     for (const Held *h : gone) {
         for (size_t i = 1; i < drives.size(); ++i) {
             if (!placed[i] && SameDevice(h->mounted, h->devices, drives[i])) {
-                placed[i] = true;
-                drives[i].letter = h->letter;
-                kept.push_back(
-                    {h->letter, identities[i - 1], drives[i].mounted, DevicesOf(drives[i])});
+                give(i, h->letter);
                 break;
             }
         }
     }
     // New drives take the first free letters, in the order of the list.
+    size_t free = 0;
     for (size_t i = 1; i < drives.size(); ++i) {
         if (placed[i])
             continue;
-        for (char letter : kLetters) {
-            const bool taken = std::any_of(kept.begin(), kept.end(),
-                                           [letter](const Held &h) { return h.letter == letter; });
-            if (!taken) {
-                placed[i] = true;
-                drives[i].letter = letter;
-                kept.push_back(
-                    {letter, identities[i - 1], drives[i].mounted, DevicesOf(drives[i])});
-                break;
-            }
-        }
+        while (free < kLetters.size() && taken[free])
+            ++free;
+        if (free == kLetters.size())
+            break; // the others wait for a letter to come free
+        give(i, kLetters[free]);
     }
     m_held = std::move(kept);
 
