@@ -30,6 +30,7 @@ TEST(QtRegionalFormat, NumbersInEnglishAndGerman)
         {kEnglish, 4194304.0, 2, "4,194,304.00"},
         {kGerman, 10240.0, 2, "10.240,00"},
         {kGerman, 1024.0, 0, "1.024"},
+        {kGerman, 1023.999, 0, "1.024"},
     };
     for (const auto &c : cases) {
         const QtRegionalFormat format(c.locale);
