@@ -37,19 +37,24 @@ fi
 
 log=$dir/wine-env.log
 mkdir -p "$WINEPREFIX"
-wineserver -p >>"$log" 2>&1 </dev/null
-
 if [ ! -f "$WINEPREFIX/.hostlens-ready" ]; then
     echo "wine-env.sh: making the Wine prefix $WINEPREFIX" >&2
     (cd "$WINEPREFIX" && wineboot -i) >>"$log" 2>&1 </dev/null
     # Wine does not look for its own fonts where Debian puts them.
     cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+    wineserver -k >>"$log" 2>&1 || true
     touch "$WINEPREFIX/.hostlens-ready"
-else
-    # Wine's own services start with the first program and outlive it, holding its output open;
-    # started here, they hold the log instead of a test's output, which ctest waits on.
-    (cd "$WINEPREFIX" && wineboot) >>"$log" 2>&1 </dev/null
 fi
+
+# What the build's tests set up in the prefix (the drive tests' drives, say): scripts run before
+# Wine's services start, so that its drive manager finds what they made.
+if [ -d "$dir/wine-setup" ]; then
+    for script in "$dir"/wine-setup/*.sh; do
+        [ -f "$script" ] && sh "$script" >>"$log" 2>&1
+    done
+fi
+
+wineserver -p >>"$log" 2>&1 </dev/null
 
 # The settings the tests rely on, with the build's own fragments, imported in one batch (each
 # registry edit costs Wine most of a second) and only when they changed:
@@ -69,10 +74,21 @@ reg=$dir/wine-settings.reg
     fi
 } >"$reg.new"
 if ! cmp -s "$reg.new" "$WINEPREFIX/.hostlens-settings.reg"; then
-    (cd "$WINEPREFIX" && wine regedit /S "$(winepath -w "$reg.new")") >>"$log" 2>&1 </dev/null
+    # The 64-bit editor, so that keys are written where 64-bit Windows has them (the plain wine
+    # command starts the 32-bit one, whose machine keys land in the 32-bit view).
+    wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
+    [ -x "$wine64" ] || wine64=wine
+    (cd "$WINEPREFIX" && "$wine64" regedit /S "$(winepath -w "$reg.new")") >>"$log" 2>&1 </dev/null
     cp "$reg.new" "$WINEPREFIX/.hostlens-settings.reg"
+    # The services read their settings (drive types among them) when they start: start anew.
+    wineserver -k >>"$log" 2>&1 || true
+    wineserver -p >>"$log" 2>&1 </dev/null
 fi
 mv "$reg.new" "$reg"
+
+# Wine's own services start with the first program and outlive it, holding its output open;
+# started here, they hold the log instead of a test's output, which ctest would wait on.
+(cd "$WINEPREFIX" && wineboot) >>"$log" 2>&1 </dev/null
 
 set +e
 "$@"
