@@ -15,18 +15,6 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-bool isStartName(std::string_view name)
-{
-    if (name.size() != 5)
-        return false;
-    for (std::size_t i = 0; i < 5; ++i) {
-        const char c = name[i] >= 'A' && name[i] <= 'Z' ? char(name[i] - 'A' + 'a') : name[i];
-        if (c != "start"[i])
-            return false;
-    }
-    return true;
-}
-
 // Only the two states the program asks for; anything else opens a normal window.
 WORD showCommandOf(int windowStyle)
 {
@@ -66,14 +54,14 @@ std::optional<std::string> startLineAddress(const std::string &commandLine)
     if (from < n && commandLine[from] == '"') {
         const std::size_t close = commandLine.find('"', from + 1);
         if (close == std::string::npos ||
-            !isStartName(std::string_view(commandLine).substr(from + 1, close - from - 1)))
+            !IsLinkOpenerName(std::string_view(commandLine).substr(from + 1, close - from - 1)))
             return std::nullopt;
         rest = close + 1;
     } else {
         std::size_t end = from;
         while (end < n && !isBlank(commandLine[end]))
             ++end;
-        if (!isStartName(std::string_view(commandLine).substr(from, end - from)))
+        if (!IsLinkOpenerName(std::string_view(commandLine).substr(from, end - from)))
             return std::nullopt;
         rest = end;
     }

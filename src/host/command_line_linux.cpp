@@ -1,5 +1,7 @@
 #include "command_line_linux.h"
 
+#include "command_launch.h"
+
 #include "posixio.h"
 
 #include <optional>
@@ -11,18 +13,6 @@ namespace
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
-}
-
-bool isStartName(const std::string &name)
-{
-    if (name.size() != 5)
-        return false;
-    for (std::size_t i = 0; i < 5; ++i) {
-        const char c = name[i] >= 'A' && name[i] <= 'Z' ? char(name[i] - 'A' + 'a') : name[i];
-        if (c != "start"[i])
-            return false;
-    }
-    return true;
 }
 
 bool hasNul(const std::string &text)
@@ -89,7 +79,7 @@ CommandResolution resolveCommandLine(const std::string &commandLine, const Progr
             close == std::string::npos ? std::string() : commandLine.substr(close + 1);
         if (auto path = findProgram(name, lookup))
             return found(ResolvedCommand::Kind::Program, std::move(name), *path, std::move(rest));
-        if (isStartName(name))
+        if (IsLinkOpenerName(name))
             return found(ResolvedCommand::Kind::LinkOpener, std::move(name), {}, std::move(rest));
         return failed("Cannot find the program \"" + shortened(name) + "\".");
     }
@@ -105,7 +95,7 @@ CommandResolution resolveCommandLine(const std::string &commandLine, const Progr
         if (auto path = findProgram(name, lookup))
             return found(ResolvedCommand::Kind::Program, std::move(name), *path,
                          commandLine.substr(end));
-        if (first && isStartName(name))
+        if (first && IsLinkOpenerName(name))
             return found(ResolvedCommand::Kind::LinkOpener, std::move(name), {},
                          commandLine.substr(end));
         first = false;
