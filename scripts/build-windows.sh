@@ -13,6 +13,7 @@ dir=${1:-$top/build-windows}
 "$top/scripts/build.sh" "$dir" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-i686.cmake" \
     -DCMAKE_BUILD_TYPE=Release "$@"
 
+dir=$(cd "$dir" && pwd)
 exe=$dir/src/app/hostlens.exe
 if [ -f "$exe" ]; then
     pack=$(mktemp -d)

@@ -4,7 +4,10 @@
 #include "about_box_win32.h"
 #include "about_services.h"
 #include "command_launch_win32.h"
+#include "display_driver_win32.h"
 #include "display_modes.h"
+#include "drive_source_win32.h"
+#include "file_probe_win32.h"
 #include "frm_hostlens_win32.h"
 #include "local_clock_win32.h"
 #include "main_form.h"
@@ -12,7 +15,9 @@
 #include "message_loop_win32.h"
 #include "platform_text_win32.h"
 #include "regional_format_win32.h"
+#include "registry_win32.h"
 #include "resource_ids.h"
+#include "system_source_win32.h"
 
 #include <windows.h>
 

@@ -89,8 +89,8 @@ start() {
     wine "$HOSTLENS_EXE" >>"$log" 2>&1 &
     pid=$!
     wait_until 30 eval '[ "$(facts | head -n 1)" = "count 1" ]' || fail "no main window"
-    main=$(main_id)
-    [ -n "$main" ] || fail "the main window has no X window"
+    # Wine maps the X window and names its process a moment after the Win32 window exists.
+    wait_until 10 eval 'main=$(main_id); [ -n "$main" ]' || fail "the main window has no X window"
 }
 
 # Wine: with no window manager, Wine activates one of its windows when it is clicked, not when

@@ -159,8 +159,11 @@ int ShowBoxes(const char *caption)
             continue;
         std::string text;
         for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-            if (ClassOf(c) == "Static" && GetWindowTextLengthW(c) > 0)
-                text += (text.empty() ? "" : " ") + Utf8(TextOf(c));
+            if (ClassOf(c) == "Static" && GetWindowTextLengthW(c) > 0) {
+                if (!text.empty())
+                    text += ' ';
+                text += Utf8(TextOf(c));
+            }
         std::printf("box %s|%s\n", Utf8(TextOf(box)).c_str(), text.c_str());
     }
     return 0;
