@@ -1,7 +1,8 @@
 // The display port on X11 through XRandR 1.2 or later.
 //
 // - Display: the name given at construction, or DISPLAY. One connection is kept for the driver's
-//   life: opening one costs far more than a whole listing (bench_display measures both). The
+//   life: opening one costs far more than a whole listing (bench_display measures both), so it is
+//   opened on another thread while the program builds its window, and the first call waits for it. The
 //   session (x_session_xrandr.cpp) traps X errors and survives a server that dies.
 // - Current display device: the primary output when one is set and connected, else the first
 //   connected output that drives a CRTC, in the server's output order. Without one: no modes.
@@ -91,24 +92,35 @@ Device currentDevice(Session &s, XRRScreenResources &res)
 } // namespace
 
 XrandrDisplayDriver::XrandrDisplayDriver(const std::string &displayName)
-    : m_session(std::make_unique<Session>(displayName))
+    : m_opening(std::async(std::launch::async,
+                           [displayName] { return std::make_unique<Session>(displayName); }))
 {
 }
 
-XrandrDisplayDriver::~XrandrDisplayDriver() = default;
+XrandrDisplayDriver::~XrandrDisplayDriver()
+{
+    session(); // the connection is closed here, not on the opening thread
+}
+
+Session &XrandrDisplayDriver::session() const
+{
+    if (!m_session)
+        m_session = m_opening.get();
+    return *m_session;
+}
 
 bool XrandrDisplayDriver::isUsable() const
 {
-    return m_session->usable();
+    return session().usable();
 }
 
 void XrandrDisplayDriver::readDevice()
 {
     m_reading.clear();
     m_haveReading = true;
-    if (!m_session->usable())
+    if (!session().usable())
         return;
-    Session &s = *m_session;
+    Session &s = session();
     Call call(s, Sends::RepliedRequestsOnly);
     Resources res = s.resources();
     if (!res)
@@ -130,7 +142,7 @@ bool XrandrDisplayDriver::enumerateMode(int32_t modeNumber, ModeRecord &record)
         return false;
     if (modeNumber == 0 || !m_haveReading)
         readDevice();
-    if (!m_session->usable())
+    if (!session().usable())
         m_reading.clear(); // the server has gone since the reading
     if (static_cast<size_t>(modeNumber) >= m_reading.size())
         return false;
@@ -140,9 +152,9 @@ bool XrandrDisplayDriver::enumerateMode(int32_t modeNumber, ModeRecord &record)
 
 CurrentDisplayMode XrandrDisplayDriver::currentMode()
 {
-    if (!m_session->usable())
+    if (!session().usable())
         return {};
-    Session &s = *m_session;
+    Session &s = session();
     Call call(s, Sends::RepliedRequestsOnly);
     Resources res = s.resources();
     if (!res)
@@ -161,12 +173,12 @@ CurrentDisplayMode XrandrDisplayDriver::currentMode()
 
 int32_t XrandrDisplayDriver::changeMode(const ModeRecord &record)
 {
-    if (!m_session->usable())
+    if (!session().usable())
         return DisplayChangeResult::Failed;
     if (!fitsXid(record.driverDeviceId) || !fitsXid(record.driverModeId))
         return DisplayChangeResult::BadMode;
 
-    Session &s = *m_session;
+    Session &s = session();
     Display *dpy = s.display();
     Call call(s, Sends::OtherRequests);
     if (s.fakesModeChanges())
@@ -261,9 +273,9 @@ int32_t XrandrDisplayDriver::changeMode(const ModeRecord &record)
 
 DisplayConfiguration XrandrDisplayDriver::captureConfiguration()
 {
-    if (!m_session->usable())
+    if (!session().usable())
         return {};
-    Session &s = *m_session;
+    Session &s = session();
     Call call(s, Sends::RepliedRequestsOnly);
     s.syncScreen();
     Resources res = s.resources();
@@ -296,9 +308,9 @@ DisplayConfiguration XrandrDisplayDriver::captureConfiguration()
 
 int32_t XrandrDisplayDriver::restoreConfiguration(const DisplayConfiguration &config)
 {
-    if (!m_session->usable() || !config.valid)
+    if (!session().usable() || !config.valid)
         return DisplayChangeResult::Failed;
-    Session &s = *m_session;
+    Session &s = session();
     Display *dpy = s.display();
     Call call(s, Sends::OtherRequests);
     if (s.fakesModeChanges())

@@ -2,6 +2,7 @@
 
 #include "display_port.h"
 
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,8 +38,13 @@ public:
 
 private:
     void readDevice();
+    // The connection, once the thread that opens it has finished.
+    xrandr::Session &session() const;
 
-    std::unique_ptr<xrandr::Session> m_session;
+    // Opening the connection takes several round trips to the server: they run on another
+    // thread from construction until the driver is first used.
+    mutable std::future<std::unique_ptr<xrandr::Session>> m_opening;
+    mutable std::unique_ptr<xrandr::Session> m_session;
     // The device's modes as the last mode-0 enumeration read them.
     std::vector<ModeRecord> m_reading;
     bool m_haveReading = false;

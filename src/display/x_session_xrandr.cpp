@@ -5,11 +5,13 @@
 //   the call fail. The I/O error handler and this connection's exit handler return instead of
 //   exiting, so a server that dies does not end the process: the call under way fails, the
 //   connection is closed, and from then on the session behaves as with no display.
-// - The handlers are process-wide in Xlib, so calls must come from one thread (the UI thread).
+// - The handlers are process-wide in Xlib: a trap holds one process-wide lock while it lives, so
+//   a connection being opened on another thread and calls on the UI thread never share them.
 #include "x_session_xrandr.h"
 
 #include "mode_arithmetic.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@ struct TrapState {
     XIOErrorHandler previousIo = nullptr;
 };
 TrapState g_trap;
+std::recursive_mutex g_trapLock; // traps nest on one thread
 
 int onXError(Display *display, XErrorEvent *event)
 {
@@ -70,6 +73,7 @@ void readScreenNotices(Display *display, const bool &dead)
 
 ErrorTrap::ErrorTrap(Display *display)
 {
+    g_trapLock.lock();
     if (g_trap.depth++ == 0) {
         g_trap.display = display;
         g_trap.firstError = 0;
@@ -85,6 +89,7 @@ ErrorTrap::~ErrorTrap()
         XSetErrorHandler(g_trap.previous);
         g_trap = {};
     }
+    g_trapLock.unlock();
 }
 
 int ErrorTrap::error() const

@@ -7,9 +7,11 @@
 #include "window_font.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHash>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -35,6 +38,18 @@ constexpr std::pair<const char *, const char *> CaptionOf[] = {
     {"Label15", "lblTot"},       {"Label17", "Combo1"},        {"Label18", "cmbStartres"},
 };
 
+// The style draws the menu bar's extension button and the group boxes from PNG images, and the
+// first PNG read loads every image-format plugin to ask it about the format. Done on another
+// thread while the controls are built, that wait is off the window's start; Qt's image reader
+// serialises its plugin loading, so the menu bar's read simply takes the loaded plugins.
+void loadImagePlugins()
+{
+    QByteArray nothing;
+    QBuffer device(&nothing);
+    device.open(QIODevice::ReadOnly);
+    QImageReader(&device, "png").canRead();
+}
+
 } // namespace
 
 frmHostlens::frmHostlens(MainFormServices services, QWidget *parent) : QMainWindow(parent)
@@ -42,9 +57,11 @@ frmHostlens::frmHostlens(MainFormServices services, QWidget *parent) : QMainWind
     setObjectName(QStringLiteral("frmHostlens"));
     setWindowTitle(QString::fromUtf8(layout::MainWindowDesign().caption));
     setFont(WindowFont());
+    std::thread imagePlugins(loadImagePlugins);
     buildControls();
     m_form = std::make_unique<MainForm>(makeView(), services);
     buildMenus();
+    imagePlugins.join();
 
     // The timer runs from the window's creation, before the load handler has run.
     m_timer1 = new QTimer(this);

@@ -42,7 +42,10 @@ bool DesignTextFits(const QFont &font, layout::Kind kind, layout::Look look, con
     return fm.horizontalAdvance(text) <= room && fm.height() <= height;
 }
 
-QFont WindowFont()
+namespace
+{
+
+QFont searchWindowFont()
 {
     // Narrow families first: the captions were laid out for a narrow 8-point system font. Each
     // size tried loads a font, which start-up pays for, so the search starts at the size that
@@ -69,5 +72,15 @@ QFont WindowFont()
         }
     }
     font.setPixelSize(8); // whatever the system gives: smaller still would not be read
+    return font;
+}
+
+} // namespace
+
+QFont WindowFont()
+{
+    // The program sets it on the application and the main window sets it again on itself: the
+    // answer cannot change within a run, so the fonts are measured once.
+    static const QFont font = searchWindowFont();
     return font;
 }
