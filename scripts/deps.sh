@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
     # build
     build-essential cmake ninja-build pkg-config git
-    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libx11-dev libxrandr-dev
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libx11-dev libxrandr-dev libfontconfig-dev
     fonts-dejavu-core fonts-dejavu-extra
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev clang

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -99,13 +100,18 @@ int startOnce(int argc, char **argv, Kind kind, bool phases = false)
             std::fprintf(stderr, "%-12s %7.2f ms\n", name, clock.nsecsElapsed() / 1e6);
         clock.restart();
     };
+    const bool real = kind == Kind::Real;
+    std::optional<FontSetUp> fonts;
+    if (real)
+        fonts.emplace(); // as the program does
     QApplication app(argc, argv);
+    if (fonts)
+        fonts->wait();
     phase("application");
     FirstPaint watcher;
     std::unique_ptr<RealWindow> realWindow;
     std::unique_ptr<QMainWindow> bare;
     QMainWindow *shown = nullptr;
-    const bool real = kind == Kind::Real;
     if (real && phases) {
         // The same parts as RealWindow, timed one by one.
         LinuxComposition adapters;

@@ -10,7 +10,9 @@
 
 int main(int argc, char *argv[])
 {
+    FontSetUp fonts; // while Qt connects to the display
     QApplication app(argc, argv);
+    fonts.wait();
     app.setApplicationName(QStringLiteral("Hostlens"));
     app.setApplicationVersion(QStringLiteral("1.0.0"));
     app.setWindowIcon(QIcon(QStringLiteral(":/hostlens.xpm")));

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <fontconfig/fontconfig.h>
+
 namespace
 {
 
@@ -83,4 +85,17 @@ QFont WindowFont()
     // answer cannot change within a run, so the fonts are measured once.
     static const QFont font = searchWindowFont();
     return font;
+}
+
+FontSetUp::FontSetUp() : m_thread([] { FcInit(); }) {}
+
+FontSetUp::~FontSetUp()
+{
+    wait();
+}
+
+void FontSetUp::wait()
+{
+    if (m_thread.joinable())
+        m_thread.join();
 }
