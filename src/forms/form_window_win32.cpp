@@ -495,11 +495,6 @@ void FormWindow::paintLines(HDC dc)
     }
 }
 
-LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcW(m_hwnd, message, wParam, lParam);
-}
-
 LRESULT FormWindow::dispatch(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -563,7 +558,7 @@ LRESULT FormWindow::dispatch(UINT message, WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
-    return handle(message, wParam, lParam);
+    return DefWindowProcW(m_hwnd, message, wParam, lParam);
 }
 
 LRESULT CALLBACK FormWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

@@ -59,13 +59,6 @@ protected:
     virtual void onMenu(const layout::MenuItem &) {}
     // A timer set on this window fell due.
     virtual void onTimer(UINT_PTR) {}
-    // Anything else the window is sent.
-    virtual LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
-
-    // The row a control was built from, or nullptr.
-    const layout::Control *rowOf(HWND control) const;
-    // The pixel rectangle of a row in the client area (a group box's children offset by it).
-    RECT clientRect(const layout::Control &row) const;
 
 private:
     struct Built {
@@ -80,6 +73,10 @@ private:
     void buildMenu();
     void command(int id, HWND from);
     void paintLines(HDC dc);
+    // The row a control was built from, or nullptr.
+    const layout::Control *rowOf(HWND control) const;
+    // The pixel rectangle of a row in the client area (a group box's children offset by it).
+    RECT clientRect(const layout::Control &row) const;
     const layout::Control *roleButton(layout::Role role) const;
     HWND firstTabStop() const;
 

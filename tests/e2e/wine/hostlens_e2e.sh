@@ -85,7 +85,9 @@ main_id() { windows_named Hostlens | head -n 1; }
 box_id() { windows_named Hostlens | grep -vx "$main" | head -n 1; }
 
 start() {
-    xrandr --output "$output" --mode "$StartMode"
+    if [ "${HOSTLENS_TEST_XSERVER:-}" = xorg ]; then
+        xrandr --output "$output" --mode "$StartMode"
+    fi
     wine "$HOSTLENS_EXE" >>"$log" 2>&1 &
     pid=$!
     wait_until 30 eval '[ "$(facts | head -n 1)" = "count 1" ]' || fail "no main window"
