@@ -46,10 +46,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 
     int rc = 1;
     {
-        frmHostlensWin32 main(
-            MainFormServices{system, platformText, drives, modes, launcher, messages, format,
-                             clock, about},
-            icon);
+        frmHostlensWin32 main(MainFormServices{system, platformText, drives, modes, launcher,
+                                               messages, format, clock, about},
+                              icon);
         if (main.hwnd()) {
             main.Form_Load();
             main.showCentred();

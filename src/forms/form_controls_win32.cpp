@@ -93,8 +93,8 @@ void Win32Combo::SetListIndex(int32_t index)
         return;
     const LRESULT count = SendMessageW(m_combo, CB_GETCOUNT, 0, 0);
     // -1 removes the selection and empties the field; so does an index the list does not hold.
-    const WPARAM item = index >= 0 && index < count ? static_cast<WPARAM>(index)
-                                                     : static_cast<WPARAM>(-1);
+    const WPARAM item =
+        index >= 0 && index < count ? static_cast<WPARAM>(index) : static_cast<WPARAM>(-1);
     SendMessageW(m_combo, CB_SETCURSEL, item, 0);
 }
 

@@ -161,8 +161,8 @@ std::wstring Widen(std::string_view utf8)
 {
     if (utf8.empty())
         return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                      nullptr, 0);
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring out(static_cast<size_t>(std::max(n, 0)), L'\0');
     if (n > 0)
         MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
@@ -177,8 +177,8 @@ std::string Narrow(std::wstring_view utf16)
                                       nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
     if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), out.data(),
-                            n, nullptr, nullptr);
+        WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), out.data(), n,
+                            nullptr, nullptr);
     return out;
 }
 
@@ -222,8 +222,7 @@ FormWindow::FormWindow(const layout::Form &design, HWND owner, HICON icon)
     if (client.right != clientWidth || client.bottom != clientHeight) {
         RECT window{};
         GetWindowRect(m_hwnd, &window);
-        SetWindowPos(m_hwnd, nullptr, 0, 0,
-                     window.right - window.left + clientWidth - client.right,
+        SetWindowPos(m_hwnd, nullptr, 0, 0, window.right - window.left + clientWidth - client.right,
                      window.bottom - window.top + clientHeight - client.bottom,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
@@ -260,8 +259,9 @@ void FormWindow::buildMenu()
                 m_menuItems.push_back(&sub);
                 AppendMenuW(dropDown, MF_STRING, id, MenuText(sub).c_str());
                 if (sub.shortcut.key != 0)
-                    keys.push_back({static_cast<BYTE>(FVIRTKEY | (sub.shortcut.ctrl ? FCONTROL : 0)),
-                                    static_cast<WORD>(sub.shortcut.key), static_cast<WORD>(id)});
+                    keys.push_back(
+                        {static_cast<BYTE>(FVIRTKEY | (sub.shortcut.ctrl ? FCONTROL : 0)),
+                         static_cast<WORD>(sub.shortcut.key), static_cast<WORD>(id)});
             }
             AppendMenuW(m_menu, MF_POPUP, reinterpret_cast<UINT_PTR>(dropDown),
                         Widen(item.caption).c_str());
@@ -343,10 +343,9 @@ void FormWindow::buildControls()
         if (!row->enabled)
             style |= WS_DISABLED;
         const int id = ControlIdBase + static_cast<int>(row - m_design.controls.data());
-        HWND hwnd = CreateWindowExW(exStyle, cls, Widen(row->text).c_str(), style, r.left, r.top,
-                                    r.right - r.left, height, m_hwnd,
-                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
-                                    nullptr);
+        HWND hwnd = CreateWindowExW(
+            exStyle, cls, Widen(row->text).c_str(), style, r.left, r.top, r.right - r.left, height,
+            m_hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
         if (!hwnd)
             continue;
         if (m_font)

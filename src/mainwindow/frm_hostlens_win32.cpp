@@ -19,22 +19,21 @@ bool Is(const char *name, const char *wanted)
 } // namespace
 
 frmHostlensWin32::frmHostlensWin32(const MainFormServices &services, HICON icon)
-    : win32::FormWindow(layout::MainWindowDesign(), nullptr, icon),
-      lblWinnam(control("lblWinnam")), lblCompname(control("lblCompname")),
-      lblWindir(control("lblWindir")), lblSysdir(control("lblSysdir")),
-      lblVerie(control("lblVerie")), lblTotmem(control("lblTotmem")),
-      lblFreemem(control("lblFreemem")), lblUsedmem(control("lblUsedmem")),
-      lblTotvirmem(control("lblTotvirmem")), lblFreevirmem(control("lblFreevirmem")),
-      lblUsedvirmem(control("lblUsedvirmem")), lblDate(control("lblDate")),
-      lblTime(control("lblTime")), txtDrvlt(control("txtDrvlt")), lblDrive(control("lblDrive")),
-      lblSN(control("lblSN")), lblFree(control("lblFree")), lblTot(control("lblTot")),
-      Combo1(control("Combo1")), cmbStartres(control("cmbStartres"))
+    : win32::FormWindow(layout::MainWindowDesign(), nullptr, icon), lblWinnam(control("lblWinnam")),
+      lblCompname(control("lblCompname")), lblWindir(control("lblWindir")),
+      lblSysdir(control("lblSysdir")), lblVerie(control("lblVerie")),
+      lblTotmem(control("lblTotmem")), lblFreemem(control("lblFreemem")),
+      lblUsedmem(control("lblUsedmem")), lblTotvirmem(control("lblTotvirmem")),
+      lblFreevirmem(control("lblFreevirmem")), lblUsedvirmem(control("lblUsedvirmem")),
+      lblDate(control("lblDate")), lblTime(control("lblTime")), txtDrvlt(control("txtDrvlt")),
+      lblDrive(control("lblDrive")), lblSN(control("lblSN")), lblFree(control("lblFree")),
+      lblTot(control("lblTot")), Combo1(control("Combo1")), cmbStartres(control("cmbStartres"))
 {
     m_form = std::make_unique<MainForm>(
-        MainWindowView{*this,         lblWinnam,    lblCompname,   lblWindir,     lblSysdir,
-                       lblVerie,      lblTotmem,    lblFreemem,    lblUsedmem,    lblTotvirmem,
-                       lblFreevirmem, lblUsedvirmem, lblDate,      lblTime,       txtDrvlt,
-                       lblDrive,      lblSN,        lblFree,       lblTot,        Combo1,
+        MainWindowView{*this,         lblWinnam,     lblCompname, lblWindir,  lblSysdir,
+                       lblVerie,      lblTotmem,     lblFreemem,  lblUsedmem, lblTotvirmem,
+                       lblFreevirmem, lblUsedvirmem, lblDate,     lblTime,    txtDrvlt,
+                       lblDrive,      lblSN,         lblFree,     lblTot,     Combo1,
                        cmbStartres},
         services);
     // The timer runs from the window's creation, before the load handler has run.
