@@ -5,8 +5,9 @@
 //   the call fail. The I/O error handler and this connection's exit handler return instead of
 //   exiting, so a server that dies does not end the process: the call under way fails, the
 //   connection is closed, and from then on the session behaves as with no display.
-// - The handlers are process-wide in Xlib: a trap holds one process-wide lock while it lives, so
-//   a connection being opened on another thread and calls on the UI thread never share them.
+// - The handlers are process-wide in Xlib: a trap, and the opening of a connection, hold one
+//   process-wide lock while they last, so a connection being opened on another thread and calls
+//   on the UI thread never share them.
 #include "x_session_xrandr.h"
 
 #include "mode_arithmetic.h"
@@ -101,6 +102,9 @@ int ErrorTrap::error() const
 
 Session::Session(const std::string &name)
 {
+    // Sessions open on helper threads; without XInitThreads (no Qt X platform) Xlib's own
+    // global state has no lock, so openings take the traps' lock too.
+    const std::lock_guard<std::recursive_mutex> lock(g_trapLock);
     m_display = XOpenDisplay(name.empty() ? nullptr : name.c_str());
     if (!m_display)
         return;
