@@ -13,7 +13,7 @@
 #include "form_layout_qt.h"
 #include "main_window_layout.h"
 #include "real_window.h"
-#include "window_font.h"
+#include "window_font_qt.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

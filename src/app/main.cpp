@@ -1,7 +1,7 @@
 // Hostlens: builds the real adapters and the main window, then runs the event loop.
 #include "composition_linux.h"
 #include "frm_hostlens_qt.h"
-#include "window_font.h"
+#include "window_font_qt.h"
 #include "window_placement.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 #include "form_controls_qt.h"
 #include "form_layout_qt.h"
 #include "main_window_layout.h"
-#include "value_field.h"
-#include "window_font.h"
+#include "value_field_qt.h"
+#include "window_font_qt.h"
 
 #include <QApplication>
 #include <QBuffer>

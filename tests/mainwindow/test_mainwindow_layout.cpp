@@ -1,8 +1,8 @@
 // The window as built: every control of the layout table where the table puts it, with its
 // look, texts, menus and tab order.
 #include "main_window_layout.h"
-#include "value_field.h"
-#include "window_font.h"
+#include "value_field_qt.h"
+#include "window_font_qt.h"
 #include "window_harness.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "value_field.h"
+#include "value_field_qt.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

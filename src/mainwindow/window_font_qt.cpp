@@ -1,4 +1,4 @@
-#include "window_font.h"
+#include "window_font_qt.h"
 
 #include "main_window_layout.h"
 

@@ -1,6 +1,6 @@
 // A value field on its own: the colours it takes from the palette, also after a theme change,
 // and what Qt's accessibility interface says about it.
-#include "value_field.h"
+#include "value_field_qt.h"
 
 #include <QAccessible>
 #include <QApplication>
