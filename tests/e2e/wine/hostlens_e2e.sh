@@ -168,11 +168,12 @@ startup)
     read -r fl ft fr fb < <(awk '$1 == "frame" { print $2, $3, $4, $5 }' <<<"$f")
     expect_eq "X window size" "$((fr - fl)) $((fb - ft))" \
         "$(xwininfo -id "$main" | awk '/ Width:/ { w = $2 } / Height:/ { h = $2 } END { print w, h }')"
-    # Wine: the work area is the whole screen (no task bar); centred within a pixel.
-    read -r sw sh < <(screen_size | tr x ' ')
-    [ $((fl + fr - sw)) -ge -1 ] && [ $((fl + fr - sw)) -le 1 ] &&
-        [ $((ft + fb - sh)) -ge -1 ] && [ $((ft + fb - sh)) -le 1 ] ||
-        fail "not centred: frame $fl $ft $fr $fb on $sw x $sh"
+    # Centred on the work area as the program sees it, within a pixel. Wine: the work area is the
+    # whole screen (no task bar), as Wine last heard of its size.
+    read -r wl wt wr wb < <(awk '$1 == "workarea" { print $2, $3, $4, $5 }' <<<"$f")
+    [ $((fl + fr - wl - wr)) -ge -1 ] && [ $((fl + fr - wl - wr)) -le 1 ] &&
+        [ $((ft + fb - wt - wb)) -ge -1 ] && [ $((ft + fb - wt - wb)) -le 1 ] ||
+        fail "not centred: frame $fl $ft $fr $fb in the work area $wl $wt $wr $wb"
     focus_is "$cmdWindowsUpdate" || fail "the first focus is not on Windows Update"
     # The load handler filled the fields with Wine's facts.
     grep -q ' / ' <<<"$(field "$lblWinnam" <<<"$f")" || fail "no Windows name"

@@ -1,8 +1,9 @@
 // Reads a running program's windows from outside, through the same Win32 calls any other
 // program could make, for the end-to-end tests to compare against what a person would see:
 //   window_probe window CAPTION   the visible top-level window of that caption (not a message
-//                                 box): its frame and client area on the screen, its style,
-//                                 its focused control, then one line per control
+//                                 box): its frame and client area on the screen, the work
+//                                 area, its style, whether it is the foreground window, its
+//                                 focused control, then one line per control
 //   window_probe boxes CAPTION    one line per visible message box of the program that shows the
 //                                 window CAPTION: the box's caption and its text
 //   window_probe items CAPTION L T  the entries of the combo box at client point (L, T)
@@ -116,6 +117,9 @@ int ShowWindowFacts(const char *caption)
     std::printf("count %zu\n", found.size());
     std::printf("frame %ld %ld %ld %ld\n", frame.left, frame.top, frame.right, frame.bottom);
     std::printf("client %ld %ld %ld %ld\n", origin.x, origin.y, client.right, client.bottom);
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    std::printf("workarea %ld %ld %ld %ld\n", work.left, work.top, work.right, work.bottom);
     std::printf("style %08lx\n", static_cast<unsigned long>(GetWindowLongW(main, GWL_STYLE)));
     std::printf("foreground %s\n", GetForegroundWindow() == main ? "yes" : "no");
     HWND focus = nullptr;
