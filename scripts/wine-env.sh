@@ -12,6 +12,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 dir=$(cd "$1" && pwd)
 shift
 
+# As root, the run gets a mount namespace of its own: what its tests mount (the drive tests' slow
+# FUSE filesystem) is seen by this run's Wine alone, and goes with it.
+if [ "$(id -u)" = 0 ] && [ -z "${HOSTLENS_WINE_MOUNTS:-}" ] &&
+    unshare --mount --propagation private true 2>/dev/null; then
+    export HOSTLENS_WINE_MOUNTS=private
+    exec unshare --mount --propagation private "$here/$(basename "$0")" "$dir" "$@"
+fi
+
 export WINEPREFIX=$dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Where the link-opener stand-in writes what Wine asked it to open.
 export HOSTLENS_WINE_LINK_LOG=$dir/wine-links.log

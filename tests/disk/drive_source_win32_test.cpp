@@ -2,7 +2,8 @@
 // test prefix (letters linked to folders of the build tree, their types in Wine's drive
 // settings, serial numbers in the files Wine reads them from), checked field by field, the sizes
 // against the host's own figures for the folder; drives without their medium; a letter with no
-// drive; and a report made on a thread that is in COM's other kind of apartment.
+// drive; and a report made on a thread that is in COM's other kind of apartment. Then the query
+// the report's calls go into, on a stand-in for the runtime whose calls can be held up.
 #include "drive_report.h"
 #include "drive_source_win32.h"
 #include "regional_format_win32.h"
@@ -15,11 +16,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -147,6 +154,258 @@ TEST(Win32DriveSource, AReportWorksOnAThreadInTheMultithreadedApartment)
     worker.join();
     EXPECT_EQ(fields.lblDrive, "Hard Disk");
     EXPECT_EQ(fields.lblSN, "305419896");
+}
+
+// A stand-in for the scripting runtime, called by name as the runtime is: its file-system object
+// resolves any letter to a drive object of type Network with fixed facts. Calls of one member
+// can be held: they wait until the test lets them go. Each object made, call and release is
+// written down with the thread and the COM apartment it came on.
+class FakeRuntime
+{
+public:
+    struct Event {
+        std::string what;
+        DWORD thread;
+        APTTYPE apartment;
+    };
+
+    Win32DriveSource::Options Options(std::chrono::milliseconds budget = std::chrono::seconds(5))
+    {
+        Win32DriveSource::Options options;
+        options.reportBudget = budget;
+        options.createObject = [this]() -> IDispatch * {
+            Write("create");
+            ++m_made;
+            return new Object(*this, false);
+        };
+        return options;
+    }
+
+    void Hold(const std::string &member)
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = member;
+    }
+    void LetGo()
+    {
+        std::lock_guard lock(m_mutex);
+        m_held.clear();
+        m_released.notify_all();
+    }
+    std::vector<Event> Events() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_events;
+    }
+    std::vector<std::string> Calls() const
+    {
+        std::vector<std::string> calls;
+        for (const Event &e : Events())
+            calls.push_back(e.what);
+        return calls;
+    }
+    int Made() const { return m_made; }
+    int Alive() const { return m_alive; }
+
+private:
+    class Object final : public IDispatch
+    {
+    public:
+        Object(FakeRuntime &runtime, bool drive) : m_runtime(runtime), m_drive(drive)
+        {
+            ++m_runtime.m_alive;
+        }
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **object) override
+        {
+            if (iid != IID_IUnknown && iid != IID_IDispatch) {
+                *object = nullptr;
+                return E_NOINTERFACE;
+            }
+            *object = static_cast<IDispatch *>(this);
+            AddRef();
+            return S_OK;
+        }
+        ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
+        ULONG STDMETHODCALLTYPE Release() override
+        {
+            const ULONG left = --m_references;
+            if (left == 0) {
+                m_runtime.Write(m_drive ? "release drive" : "release file system");
+                --m_runtime.m_alive;
+                delete this;
+            }
+            return left;
+        }
+        HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT *count) override
+        {
+            *count = 0;
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo **) override
+        {
+            return E_NOTIMPL;
+        }
+        HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR *names, UINT count, LCID,
+                                                DISPID *ids) override
+        {
+            const wchar_t *const *members = m_drive ? kDriveMembers : kFileSystemMembers;
+            for (DISPID id = 0; id < 4; ++id) {
+                if (count == 1 && std::wstring_view(names[0]) == members[id]) {
+                    ids[0] = id;
+                    return S_OK;
+                }
+            }
+            return DISP_E_UNKNOWNNAME;
+        }
+        HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS *parameters,
+                                         VARIANT *result, EXCEPINFO *, UINT *) override
+        {
+            const std::wstring_view member = (m_drive ? kDriveMembers : kFileSystemMembers)[id];
+            std::string call(member.begin(), member.end());
+            std::string argument;
+            if (!m_drive) {
+                const BSTR text = parameters->rgvarg[0].bstrVal;
+                argument.assign(text, text + SysStringLen(text));
+                call += " " + argument;
+            }
+            m_runtime.Write(call);
+            m_runtime.WaitIfHeld(std::string(member.begin(), member.end()));
+            VariantInit(result);
+            if (m_drive) {
+                const double values[] = {3, -42, 3.0 * 1048576, 10240.0 * 1048576};
+                result->vt = VT_R8;
+                result->dblVal = values[id];
+            } else if (id == 2) {
+                result->vt = VT_DISPATCH;
+                result->pdispVal = new Object(m_runtime, true);
+            } else {
+                // The runtime's answers for a drive's root: "C:\" and "C:".
+                const std::string answer = argument.substr(0, id == 0 ? 3 : 2);
+                const std::wstring wide(answer.begin(), answer.end());
+                result->vt = VT_BSTR;
+                result->bstrVal = SysAllocString(wide.c_str());
+            }
+            return S_OK;
+        }
+
+    private:
+        static constexpr const wchar_t *kFileSystemMembers[] = {L"GetAbsolutePathName",
+                                                                L"GetDriveName", L"GetDrive", L""};
+        static constexpr const wchar_t *kDriveMembers[] = {L"DriveType", L"SerialNumber",
+                                                           L"AvailableSpace", L"TotalSize"};
+        FakeRuntime &m_runtime;
+        bool m_drive;
+        std::atomic<ULONG> m_references{1};
+    };
+
+    void Write(const std::string &what)
+    {
+        APTTYPE apartment = APTTYPE_CURRENT;
+        APTTYPEQUALIFIER qualifier;
+        if (FAILED(CoGetApartmentType(&apartment, &qualifier)))
+            apartment = APTTYPE_CURRENT; // in none
+        std::lock_guard lock(m_mutex);
+        m_events.push_back({what, GetCurrentThreadId(), apartment});
+    }
+    void WaitIfHeld(const std::string &member)
+    {
+        std::unique_lock lock(m_mutex);
+        m_released.wait(lock, [&] { return m_held != member; });
+    }
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_released;
+    std::string m_held;
+    std::vector<Event> m_events;
+    std::atomic<int> m_made{0};
+    std::atomic<int> m_alive{0};
+};
+
+const DiskFields kFakeDrive{"Network", "-42", "3.00 MB", "10,240.00 MB"};
+
+TEST(Win32DriveQuery, AReportsCallsAreOneQueryInTheMultithreadedApartmentInTheReportsOrder)
+{
+    FakeRuntime runtime;
+    Win32DriveSource source(runtime.Options());
+    DiskFields fields;
+    ReportDrive(source, "C", fields, kEnglish);
+    EXPECT_EQ(fields, kFakeDrive);
+    // Each size read once, and both objects released before the report ends.
+    EXPECT_EQ(runtime.Calls(), (std::vector<std::string>{
+                                   "create", "GetAbsolutePathName C:\\", "GetDriveName C:\\",
+                                   "GetDrive C:", "DriveType", "SerialNumber", "AvailableSpace",
+                                   "TotalSize", "release drive", "release file system"}));
+    EXPECT_EQ(runtime.Alive(), 0);
+    const std::vector<FakeRuntime::Event> events = runtime.Events();
+    for (const FakeRuntime::Event &e : events) {
+        SCOPED_TRACE(e.what);
+        EXPECT_EQ(e.thread, events.front().thread);
+        EXPECT_NE(e.thread, GetCurrentThreadId());
+        EXPECT_EQ(e.apartment, APTTYPE_MTA);
+    }
+    // Each report makes its own objects.
+    ReportDrive(source, "C", fields, kEnglish);
+    EXPECT_EQ(runtime.Made(), 2);
+    EXPECT_EQ(runtime.Alive(), 0);
+
+    // No file-system object to be had: the letter names no drive that can be read.
+    Win32DriveSource::Options none;
+    none.createObject = [] { return static_cast<IDispatch *>(nullptr); };
+    Win32DriveSource without(none);
+    ReportDrive(without, "C", fields, kEnglish);
+    EXPECT_EQ(fields, (DiskFields{"not found", "", "", ""}));
+}
+
+TEST(Win32DriveQuery, ACallThatHangsCostsOneBudgetAndTheNextReportsNothingUntilItAnswers)
+{
+    using namespace std::chrono_literals;
+    // The fields before: another drive's, which the report must not leave behind.
+    const DiskFields before{"Hard Disk", "7", "1.00 MB", "2.00 MB"};
+    struct {
+        const char *held;
+        DiskFields shown;
+    } const cases[] = {
+        // The letter is not resolved in time: not found.
+        {"GetDrive", {"not found", "", "", ""}},
+        {"DriveType", {"not found", "", "", ""}},
+        // Its type came, its own facts did not: a drive that is not ready.
+        {"SerialNumber", {"Network", "Unit not ready", "", ""}},
+        {"TotalSize", {"Network", "Unit not ready", "", ""}},
+    };
+    const auto budget = 400ms;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.held);
+        FakeRuntime runtime;
+        runtime.Hold(c.held);
+        Win32DriveSource source(runtime.Options(budget));
+        DiskFields fields = before;
+        auto start = std::chrono::steady_clock::now();
+        ReportDrive(source, "C", fields, kEnglish);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, budget + 1s);
+        EXPECT_EQ(fields, c.shown);
+        EXPECT_EQ(source.PendingQueries(), 1);
+
+        // While the query hangs, a report on the drive starts none, waits for nothing, and
+        // reads what the query has found so far.
+        fields = before;
+        start = std::chrono::steady_clock::now();
+        ReportDrive(source, "C", fields, kEnglish);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, budget);
+        EXPECT_EQ(fields, c.shown);
+        EXPECT_EQ(runtime.Made(), 1);
+
+        // Once it answers, the next report shows the drive whole.
+        runtime.LetGo();
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (source.PendingQueries() != 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(source.PendingQueries(), 0);
+        EXPECT_EQ(runtime.Alive(), 0);
+        fields = before;
+        ReportDrive(source, "C", fields, kEnglish);
+        EXPECT_EQ(fields, kFakeDrive);
+        EXPECT_EQ(runtime.Made(), 2);
+    }
 }
 
 } // namespace
