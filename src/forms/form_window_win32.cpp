@@ -1,5 +1,7 @@
 #include "form_window_win32.h"
 
+#include "window_placement.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -420,10 +422,11 @@ void FormWindow::showCentred()
         work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     RECT window{};
     GetWindowRect(m_hwnd, &window);
-    const LONG w = window.right - window.left, h = window.bottom - window.top;
-    SetWindowPos(m_hwnd, nullptr, work.left + (work.right - work.left - w) / 2,
-                 work.top + (work.bottom - work.top - h) / 2, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // Kept inside the work area, so a window larger than it still shows its caption and menu.
+    const layout::Point at = layout::CentredPosition(
+        {work.left, work.top, work.right - work.left, work.bottom - work.top},
+        window.right - window.left, window.bottom - window.top);
+    SetWindowPos(m_hwnd, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(m_hwnd, SW_SHOW);
     bringForward();
     if (HWND first = firstTabStop())
