@@ -20,7 +20,7 @@ grep -qx 'Exec=hostlens' "$entry" || fail "the desktop entry does not start host
 grep -qx "Icon=$id" "$entry" || fail "the desktop entry does not name the icon $id"
 grep -q '^Keywords=..*;$' "$entry" || fail "the desktop entry has no Keywords"
 grep -qx "X-Hostlens-Version=$version" "$entry" || fail "the desktop entry is not of version $version"
-# One main category of the desktop menu specification, so the program sits in one menu.
+# Exactly one main menu category, so the program sits in one menu.
 main=0
 for c in $(sed -n 's/^Categories=//p' "$entry" | tr ';' ' '); do
     case $c in
