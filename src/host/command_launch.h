@@ -30,6 +30,19 @@ constexpr bool IsLinkOpenerName(std::string_view name)
     return true;
 }
 
+// A text cut for an error message, so a 64 KiB command line does not become a 64 KiB message.
+// The cut falls before a UTF-8 character, never inside one.
+inline std::string ShortenedForMessage(const std::string &text)
+{
+    constexpr std::size_t MaxShown = 200;
+    if (text.size() <= MaxShown)
+        return text;
+    std::size_t cut = MaxShown;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return text.substr(0, cut) + "...";
+}
+
 // Starts a whole command line as one text (UTF-8), the program found from the line itself.
 // Returns once the program has started (or could not be); never waits for it.
 class CommandLauncher

@@ -37,11 +37,6 @@ std::string systemMessage(DWORD code)
     return win32text::utf8FromCodePage(message) + ".";
 }
 
-std::string shortened(const std::string &text)
-{
-    return text.size() <= 200 ? text : text.substr(0, 200) + "...";
-}
-
 } // namespace
 
 std::optional<std::string> startLineAddress(const std::string &commandLine)
@@ -89,8 +84,9 @@ LaunchResult openLink(const std::string &address, int windowStyle)
     if (result > 32)
         return {true, {}};
     if (result == SE_ERR_NOASSOC || result == SE_ERR_ASSOCINCOMPLETE)
-        return {false, "No program is registered to open \"" + shortened(address) + "\"."};
-    return {false, "Cannot open \"" + shortened(address) + "\": " +
+        return {false,
+                "No program is registered to open \"" + ShortenedForMessage(address) + "\"."};
+    return {false, "Cannot open \"" + ShortenedForMessage(address) + "\": " +
                        systemMessage(lastError != 0 ? lastError : static_cast<DWORD>(result))};
 }
 
@@ -119,5 +115,6 @@ LaunchResult Win32CommandLauncher::Launch(const std::string &commandLine, int wi
         if (const std::optional<std::string> address = startLineAddress(commandLine))
             return openLink(*address, windowStyle);
     }
-    return {false, "Cannot start \"" + shortened(commandLine) + "\": " + systemMessage(error)};
+    return {false,
+            "Cannot start \"" + ShortenedForMessage(commandLine) + "\": " + systemMessage(error)};
 }

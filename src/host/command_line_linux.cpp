@@ -20,19 +20,6 @@ bool hasNul(const std::string &text)
     return text.find('\0') != std::string::npos;
 }
 
-// Long lines are cut in messages, so a 64 KiB line does not become a 64 KiB message. The cut
-// falls before a character, never inside one.
-std::string shortened(const std::string &text)
-{
-    constexpr std::size_t MaxShown = 200;
-    if (text.size() <= MaxShown)
-        return text;
-    std::size_t cut = MaxShown;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    return text.substr(0, cut) + "...";
-}
-
 std::optional<std::string> findProgram(const std::string &name, const ProgramLookup &lookup)
 {
     // A NUL would cut the name short on its way to the system, so the look-up would test a
@@ -81,7 +68,7 @@ CommandResolution resolveCommandLine(const std::string &commandLine, const Progr
             return found(ResolvedCommand::Kind::Program, std::move(name), *path, std::move(rest));
         if (IsLinkOpenerName(name))
             return found(ResolvedCommand::Kind::LinkOpener, std::move(name), {}, std::move(rest));
-        return failed("Cannot find the program \"" + shortened(name) + "\".");
+        return failed("Cannot find the program \"" + ShortenedForMessage(name) + "\".");
     }
 
     // Unquoted: up to the first blank, then up to each further blank, then the whole text.
@@ -102,7 +89,7 @@ CommandResolution resolveCommandLine(const std::string &commandLine, const Progr
         if (end == n)
             break;
     }
-    return failed("Cannot find the program named by \"" + shortened(commandLine) + "\".");
+    return failed("Cannot find the program named by \"" + ShortenedForMessage(commandLine) + "\".");
 }
 
 std::vector<std::string> splitArguments(const std::string &argumentText)
