@@ -12,16 +12,11 @@ class FakeText : public TextControl
 public:
     explicit FakeText(std::string text = {}) : value(std::move(text)) {}
     std::string text() const override { return value; }
-    void setText(const std::string &text) override
-    {
-        value = text;
-        ++writes;
-    }
+    void setText(const std::string &text) override { value = text; }
     void setToolTip(const std::string &text) override { toolTip = text; }
 
     std::string value;
     std::string toolTip;
-    int writes = 0;
 };
 
 // A list whose text field the test can edit, as a user typing into it would.
