@@ -10,6 +10,7 @@
 #include "command_launch_win32.h"
 #include "fake_message_box.h"
 #include "platform_text_win32.h"
+#include "wine_host.h"
 
 #include <windows.h>
 
@@ -198,15 +199,6 @@ TEST(Win32FileProbe, OnlyOrdinaryFilesCount)
     EXPECT_FALSE(probe.isOrdinaryFile(""));
 }
 
-std::string probeProgram()
-{
-    std::string path = std::string("Z:") + HOSTLENS_LAUNCH_PROBE;
-    for (char &c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
-
 bool waitForFile(const std::string &path)
 {
     const auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -266,7 +258,9 @@ protected:
     // A copy of the probe program standing in for the tool.
     std::string tool(const std::string &path)
     {
-        EXPECT_TRUE(CopyFileA(probeProgram().c_str(), path.c_str(), FALSE)) << path;
+        EXPECT_TRUE(
+            CopyFileA(winehost::windowsPath(HOSTLENS_LAUNCH_PROBE).c_str(), path.c_str(), FALSE))
+            << path;
         return path;
     }
 

@@ -4,6 +4,8 @@
 // that writes down what it was asked to open.
 #include "command_launch_win32.h"
 
+#include "wine_host.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -190,11 +192,7 @@ std::string linkLog()
     const char *unixPath = std::getenv("HOSTLENS_WINE_LINK_LOG");
     if (!unixPath)
         return {};
-    std::string path = std::string("Z:") + unixPath;
-    for (char &c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
+    return winehost::windowsPath(unixPath);
 }
 
 TEST(Win32CommandLauncher, LinksReachTheLinkOpener)
