@@ -1,13 +1,11 @@
 // The drive probe process: it answers as the program would itself, it is started anew when it
 // went away, and a probe that cannot be started says so.
+#include "child_processes.h"
 #include "drive_probe_linux.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,27 +13,6 @@
 
 namespace
 {
-
-// The processes whose parent is this one and whose name is `name`, from /proc.
-std::vector<pid_t> ChildrenNamed(const std::string &name)
-{
-    std::vector<pid_t> found;
-    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string text;
-        std::getline(stat, text);
-        const size_t open = text.find('('), close = text.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close + 2 > text.size())
-            continue;
-        std::istringstream rest(text.substr(close + 2));
-        char state = 0;
-        pid_t parent = 0;
-        rest >> state >> parent;
-        if (parent == ::getpid() && state != 'Z' && text.substr(open + 1, close - open - 1) == name)
-            found.push_back(std::stoi(text.substr(0, open)));
-    }
-    return found;
-}
 
 const VolumeQuery kRoot{{"/", -1}, "", "/dev"};
 

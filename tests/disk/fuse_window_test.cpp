@@ -1,6 +1,7 @@
 // The real program on the test X server, with a drive on the slow FUSE filesystem shown,
 // measured from outside: how soon the window answers while a share answers in 490 ms or a
 // FUSE disk hangs, and how soon Exit ends the program and lets it be reaped.
+#include "child_processes.h"
 #include "drive_source_linux.h"
 #include "slow_mount.h"
 #include "x_test_env.h"
@@ -13,10 +14,7 @@
 #include <sys/wait.h>
 
 #include <cctype>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 namespace
 {
@@ -131,27 +129,6 @@ char LetterAt(const std::string &place)
     return 0;
 }
 
-// The processes whose parent is this one and whose name is `name`, from /proc.
-std::vector<pid_t> ChildrenNamed(const std::string &name)
-{
-    std::vector<pid_t> found;
-    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string text;
-        std::getline(stat, text);
-        const size_t open = text.find('('), close = text.rfind(')');
-        if (open == std::string::npos || close == std::string::npos)
-            continue;
-        std::istringstream rest(text.substr(close + 2));
-        char state = 0;
-        pid_t parent = 0;
-        rest >> state >> parent;
-        if (parent == ::getpid() && text.substr(open + 1, close - open - 1) == name)
-            found.push_back(std::stoi(text.substr(0, open)));
-    }
-    return found;
-}
-
 double Ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -208,7 +185,7 @@ TEST(FuseWindow, AnswersWithinItsLimitWhileADriveIsSlowOrHungAndExitsAtOnce)
     std::printf("Exit to reaped: %.0f ms\n", Ms(ended));
 
     // The drive probe it left behind, still waiting for the disk, ends once the disk answers.
-    const std::vector<pid_t> probes = ChildrenNamed("hostlens-drive-");
+    const std::vector<pid_t> probes = ChildrenNamed("hostlens-drive-", true);
     ASSERT_EQ(probes.size(), 1u) << "no drive probe left behind by a stuck query";
     disk.SetDelay("0");
     bool probeEnded = false;
