@@ -178,15 +178,17 @@ private:
     std::optional<VolumeAnswer> m_answer; // nothing: no answer within the budget
 };
 
-// The facts of a mounted drive's filesystem, within the report's budget.
+// The facts of a mounted drive's filesystem, within the report's budget. `kernelName`: the
+// device under a local filesystem, empty when there is none.
 std::optional<VolumeAnswer> Gather(LinuxDriveState &state, const DriveEntry &drive,
+                                   const std::string &kernelName,
                                    TimedGather::Clock::time_point deadline)
 {
     VolumeQuery query;
     query.volume = {drive.mount.mountPoint, drive.mount.mountId};
     query.devRoot = state.devRoot;
     if (!drive.network && HasVolumeId(drive.mount.fsType))
-        query.kernelName = KernelNameOf(state.sysfsRoot, drive.mount).value_or("");
+        query.kernelName = kernelName;
     const std::string key = std::to_string(drive.mount.mountId) + '\n' + drive.mount.mountPoint +
                             '\n' + drive.mount.source;
 
@@ -264,9 +266,12 @@ public:
             if (!drive.mounted)
                 return std::make_unique<LinuxDrive>(drive, DriveTypeFor(drive, std::nullopt),
                                                     std::nullopt);
+            // The sysfs read that finds the disk also names the device the query reads.
+            std::string kernelName;
             const int type = DriveTypeFor(
-                drive, drive.network ? std::nullopt : ReadDiskOf(m_state->sysfsRoot, drive.mount));
-            std::optional<VolumeAnswer> answer = Gather(*m_state, drive, m_deadline);
+                drive, drive.network ? std::nullopt
+                                     : ReadDiskOf(m_state->sysfsRoot, drive.mount, &kernelName));
+            std::optional<VolumeAnswer> answer = Gather(*m_state, drive, kernelName, m_deadline);
             return std::make_unique<LinuxDrive>(std::move(drive), type, std::move(answer));
         }
         return nullptr;

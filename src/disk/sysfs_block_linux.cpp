@@ -137,7 +137,8 @@ std::optional<std::string> KernelNameOf(const std::string &sysfsRoot, const Moun
     return std::nullopt;
 }
 
-std::optional<BlockDisk> ReadDiskOf(const std::string &sysfsRoot, const MountEntry &mount)
+std::optional<BlockDisk> ReadDiskOf(const std::string &sysfsRoot, const MountEntry &mount,
+                                    std::string *kernelName)
 {
     // Through the device's symlink, without resolving it: the kernel follows it, and "/.." from
     // a partition's folder is its disk's.
@@ -148,11 +149,15 @@ std::optional<BlockDisk> ReadDiskOf(const std::string &sysfsRoot, const MountEnt
         const std::optional<std::string> name = KernelNameOf(sysfsRoot, mount);
         if (!name)
             return std::nullopt;
+        if (kernelName)
+            *kernelName = *name;
         link = sysfsRoot + "/class/block/" + *name;
     }
     const std::optional<std::string> target = posixio::readLink(link);
     if (!target)
         return std::nullopt;
+    if (kernelName && mount.devMajor != 0)
+        *kernelName = BaseName(*target);
     // Every whole disk has a removable flag and no partition has one, so the flag's read also
     // tells which of the two the device is.
     if (std::optional<std::string> removable = Attribute(link + "/removable"))
