@@ -1,5 +1,6 @@
 #include "drive_probe_linux.h"
 
+#include "fd_message_linux.h"
 #include "posixio.h"
 
 #include <cerrno>
@@ -30,8 +31,7 @@ DriveProbe::DriveProbe(std::string program) : m_program(std::move(program)) {}
 DriveProbe::~DriveProbe()
 {
     std::lock_guard lock(m_mutex);
-    if (m_control >= 0)
-        ::close(m_control);
+    m_control.reset();
     if (m_pid > 0)
         m_gone.push_back(m_pid);
     Reap();
@@ -70,9 +70,7 @@ void DriveProbe::Reap()
 
 void DriveProbe::Gone()
 {
-    if (m_control >= 0)
-        ::close(m_control);
-    m_control = -1;
+    m_control.reset();
     if (m_pid > 0)
         m_gone.push_back(m_pid);
     m_pid = -1;
@@ -81,8 +79,8 @@ void DriveProbe::Gone()
 int DriveProbe::Control()
 {
     Reap();
-    if (m_control >= 0 || m_program.empty())
-        return m_control;
+    if (m_control || m_program.empty())
+        return m_control.get();
 
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
@@ -90,18 +88,17 @@ int DriveProbe::Control()
     // The probe's end goes to its descriptor 3; kept away from 3 here, so that the move clears
     // its close-on-exec flag. Nothing else of ours reaches the probe: its standard streams are
     // /dev/null, so a probe left behind holds no pipe of whoever started the program.
-    const int theirs = ::fcntl(pair[1], F_DUPFD_CLOEXEC, 10);
-    ::close(pair[1]);
-    if (theirs < 0) {
-        ::close(pair[0]);
+    posixio::Fd mine(pair[0]), first(pair[1]);
+    const posixio::Fd theirs(::fcntl(first.get(), F_DUPFD_CLOEXEC, 10));
+    first.reset();
+    if (!theirs)
         return -1;
-    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, theirs, 3);
+    posix_spawn_file_actions_adddup2(&actions, theirs.get(), 3);
     posix_spawn_file_actions_addclosefrom_np(&actions, 4);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -118,15 +115,13 @@ int DriveProbe::Control()
     const int rc = ::posix_spawn(&pid, m_program.c_str(), &actions, &attributes, argv, envp);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    ::close(theirs);
     if (rc != 0) {
-        ::close(pair[0]);
         m_cannotStart = true;
         return -1;
     }
-    m_control = pair[0];
+    m_control = std::move(mine);
     m_pid = pid;
-    return m_control;
+    return m_control.get();
 }
 
 std::optional<VolumeAnswer> DriveProbe::Ask(const VolumeQuery &query)
@@ -149,12 +144,8 @@ std::optional<VolumeAnswer> DriveProbe::Ask(const VolumeQuery &query)
             if (control < 0)
                 break;
             iovec part{const_cast<char *>(message.data()), message.size()};
-            alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
-            msghdr header{};
-            header.msg_iov = &part;
-            header.msg_iovlen = 1;
-            header.msg_control = space;
-            header.msg_controllen = sizeof space;
+            OneFdSpace space;
+            msghdr header = OneFdMessage(part, space);
             cmsghdr *passed = CMSG_FIRSTHDR(&header);
             passed->cmsg_level = SOL_SOCKET;
             passed->cmsg_type = SCM_RIGHTS;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "posixio.h"
 #include "volume_query_linux.h"
 
 #include <atomic>
@@ -47,7 +48,7 @@ private:
 
     std::string m_program;
     std::mutex m_mutex;
-    int m_control = -1;
+    posixio::Fd m_control; // the socket to the running probe
     pid_t m_pid = -1;
     std::vector<pid_t> m_gone; // not reaped yet
     std::atomic<bool> m_cannotStart{false};

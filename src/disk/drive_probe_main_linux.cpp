@@ -1,6 +1,7 @@
 // hostlens-drive-probe: makes the program's queries of mounted filesystems (see DriveProbe).
 // Started by the program with the query socket on descriptor 3; ends when the program's end
 // of it closes. A query stuck in the kernel keeps only this process, and only until it returns.
+#include "fd_message_linux.h"
 #include "volume_query_linux.h"
 
 #include <cerrno>
@@ -41,12 +42,8 @@ int main()
     for (;;) {
         char query[kQueryLimit];
         iovec part{query, sizeof query};
-        alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
-        msghdr header{};
-        header.msg_iov = &part;
-        header.msg_iovlen = 1;
-        header.msg_control = space;
-        header.msg_controllen = sizeof space;
+        OneFdSpace space;
+        msghdr header = OneFdMessage(part, space);
         const ssize_t n = ::recvmsg(kControl, &header, MSG_CMSG_CLOEXEC);
         if (n < 0 && errno == EINTR)
             continue;
