@@ -2,8 +2,8 @@
 //
 // - Display: the name given at construction, or DISPLAY. One connection is kept for the driver's
 //   life: opening one costs far more than a whole listing (bench_display measures both), so it is
-//   opened on another thread while the program builds its window, and the first call waits for it. The
-//   session (x_session_xrandr.cpp) traps X errors and survives a server that dies.
+//   opened on another thread while the program builds its window, and the first call waits for it.
+//   The session (x_session_xrandr.cpp) traps X errors and survives a server that dies.
 // - Current display device: the primary output when one is set and connected, else the first
 //   connected output that drives a CRTC, in the server's output order. Without one: no modes.
 // - Mode i: the output's i-th mode, in the order the server lists the output's modes (the order
@@ -87,6 +87,31 @@ Device currentDevice(Session &s, XRRScreenResources &res)
             return {res.outputs[i], std::move(info)};
     }
     return {};
+}
+
+int32_t switchMode(Session &s, Call &call, XRRScreenResources *res, const ModeRecord &record);
+int32_t restoreHeads(Session &s, Call &call, XRRScreenResources *res,
+                     const DisplayConfiguration &config);
+
+// What a change that could not be made returns: Failed once the server has gone.
+int32_t refusal(const Session &s)
+{
+    return s.dead() ? DisplayChangeResult::Failed : DisplayChangeResult::Refused;
+}
+
+// The frame every change runs in: refused before anything is sent on a server that only fakes
+// changes, else `body` runs under a server grab with the screen resources in force.
+template <typename Body> int32_t underGrab(Session &s, Body body)
+{
+    Call call(s, Sends::OtherRequests);
+    if (s.fakesModeChanges())
+        return refusal(s);
+    ServerGrab grab(s);
+    s.syncScreen();
+    Resources res = s.resources();
+    if (!res)
+        return DisplayChangeResult::Failed;
+    return body(call, res.get());
 }
 
 } // namespace
@@ -179,22 +204,24 @@ int32_t XrandrDisplayDriver::changeMode(const ModeRecord &record)
         return DisplayChangeResult::BadMode;
 
     Session &s = session();
+    return underGrab(
+        s, [&](Call &call, XRRScreenResources *res) { return switchMode(s, call, res, record); });
+}
+
+namespace
+{
+
+// A change of the record's output to its mode, inside underGrab.
+int32_t switchMode(Session &s, Call &call, XRRScreenResources *res, const ModeRecord &record)
+{
     Display *dpy = s.display();
-    Call call(s, Sends::OtherRequests);
-    if (s.fakesModeChanges())
-        return s.dead() ? DisplayChangeResult::Failed : DisplayChangeResult::Refused;
-    ServerGrab grab(s);
-    s.syncScreen();
-    Resources res = s.resources();
-    if (!res)
-        return DisplayChangeResult::Failed;
 
     // The very mode that was listed, still offered by its output.
     const auto output = static_cast<RROutput>(record.driverDeviceId);
     const auto modeId = static_cast<RRMode>(record.driverModeId);
     if (!contains(res->outputs, res->noutput, output))
         return DisplayChangeResult::BadMode;
-    OutputInfo out(XRRGetOutputInfo(dpy, res.get(), output));
+    OutputInfo out(XRRGetOutputInfo(dpy, res, output));
     if (!out)
         return s.dead() ? DisplayChangeResult::Failed : DisplayChangeResult::BadMode;
     const XRRModeInfo *mode = findMode(*res, modeId);
@@ -205,10 +232,10 @@ int32_t XrandrDisplayDriver::changeMode(const ModeRecord &record)
     RRCrtc crtcId = out->crtc;
     CrtcInfo crtc;
     if (crtcId != 0) {
-        crtc.reset(XRRGetCrtcInfo(dpy, res.get(), crtcId));
+        crtc.reset(XRRGetCrtcInfo(dpy, res, crtcId));
     } else {
         for (int i = 0; i < out->ncrtc && !crtc; ++i) {
-            CrtcInfo candidate(XRRGetCrtcInfo(dpy, res.get(), out->crtcs[i]));
+            CrtcInfo candidate(XRRGetCrtcInfo(dpy, res, out->crtcs[i]));
             if (candidate && candidate->noutput == 0) {
                 crtcId = out->crtcs[i];
                 crtc = std::move(candidate);
@@ -216,7 +243,7 @@ int32_t XrandrDisplayDriver::changeMode(const ModeRecord &record)
         }
     }
     if (!crtc || call.failed())
-        return s.dead() ? DisplayChangeResult::Failed : DisplayChangeResult::Refused;
+        return refusal(s);
 
     const bool inUse = out->crtc != 0;
     const Rotation rotation = inUse ? crtc->rotation : static_cast<Rotation>(RR_Rotate_0);
@@ -233,7 +260,7 @@ int32_t XrandrDisplayDriver::changeMode(const ModeRecord &record)
     for (int i = 0; i < res->ncrtc; ++i) {
         if (res->crtcs[i] == crtcId)
             continue;
-        CrtcInfo other(XRRGetCrtcInfo(dpy, res.get(), res->crtcs[i]));
+        CrtcInfo other(XRRGetCrtcInfo(dpy, res, res->crtcs[i]));
         if (other && other->mode != 0)
             lit.push_back({other->x, other->y, other->width, other->height});
     }
@@ -241,7 +268,7 @@ int32_t XrandrDisplayDriver::changeMode(const ModeRecord &record)
     if (!XRRGetScreenSizeRange(dpy, s.root(), &limits.minWidthPx, &limits.minHeightPx,
                                &limits.maxWidthPx, &limits.maxHeightPx) ||
         call.failed())
-        return s.dead() ? DisplayChangeResult::Failed : DisplayChangeResult::Refused;
+        return refusal(s);
 
     const ScreenSize now = s.screenSize();
     const ScreenPlan plan = planSwitch(now, limits, lit);
@@ -249,12 +276,11 @@ int32_t XrandrDisplayDriver::changeMode(const ModeRecord &record)
         return DisplayChangeResult::Refused;
     const bool grown = plan.grown != now;
     if (grown && !s.setScreenSize(plan.grown, call.trap()))
-        return s.dead() ? DisplayChangeResult::Failed : DisplayChangeResult::Refused;
+        return refusal(s);
 
     const int errorsBefore = call.trap().error();
-    const Status status =
-        XRRSetCrtcConfig(dpy, res.get(), crtcId, CurrentTime, x, y, modeId, rotation,
-                         outputs.data(), static_cast<int>(outputs.size()));
+    const Status status = XRRSetCrtcConfig(dpy, res, crtcId, CurrentTime, x, y, modeId, rotation,
+                                           outputs.data(), static_cast<int>(outputs.size()));
     XSync(dpy, False);
     if (s.dead())
         return DisplayChangeResult::Failed;
@@ -270,6 +296,8 @@ int32_t XrandrDisplayDriver::changeMode(const ModeRecord &record)
         s.setScreenSize(plan.target, call.trap());
     return DisplayChangeResult::Successful;
 }
+
+} // namespace
 
 DisplayConfiguration XrandrDisplayDriver::captureConfiguration()
 {
@@ -311,15 +339,18 @@ int32_t XrandrDisplayDriver::restoreConfiguration(const DisplayConfiguration &co
     if (!session().usable() || !config.valid)
         return DisplayChangeResult::Failed;
     Session &s = session();
+    return underGrab(
+        s, [&](Call &call, XRRScreenResources *res) { return restoreHeads(s, call, res, config); });
+}
+
+namespace
+{
+
+// Putting a captured configuration back, inside underGrab.
+int32_t restoreHeads(Session &s, Call &call, XRRScreenResources *res,
+                     const DisplayConfiguration &config)
+{
     Display *dpy = s.display();
-    Call call(s, Sends::OtherRequests);
-    if (s.fakesModeChanges())
-        return s.dead() ? DisplayChangeResult::Failed : DisplayChangeResult::Refused;
-    ServerGrab grab(s);
-    s.syncScreen();
-    Resources res = s.resources();
-    if (!res)
-        return DisplayChangeResult::Failed;
 
     // Every id must still exist, or nothing is touched.
     for (const DisplayConfiguration::Head &head : config.heads) {
@@ -339,7 +370,7 @@ int32_t XrandrDisplayDriver::restoreConfiguration(const DisplayConfiguration &co
     if (!plan.fits)
         return DisplayChangeResult::BadMode;
     if (plan.grown != now && !s.setScreenSize(plan.grown, call.trap()))
-        return s.dead() ? DisplayChangeResult::Failed : DisplayChangeResult::Refused;
+        return refusal(s);
 
     // Heads that go dark first, so that an output they hold is free for the others.
     int32_t result = DisplayChangeResult::Successful;
@@ -350,10 +381,9 @@ int32_t XrandrDisplayDriver::restoreConfiguration(const DisplayConfiguration &co
             std::vector<RROutput> outputs(head.driverDeviceIds.begin(), head.driverDeviceIds.end());
             const int errorsBefore = call.trap().error();
             const Status status = XRRSetCrtcConfig(
-                dpy, res.get(), static_cast<RRCrtc>(head.driverHeadId), CurrentTime, head.xPx,
-                head.yPx, static_cast<RRMode>(head.driverModeId),
-                static_cast<Rotation>(head.rotation), outputs.empty() ? nullptr : outputs.data(),
-                static_cast<int>(outputs.size()));
+                dpy, res, static_cast<RRCrtc>(head.driverHeadId), CurrentTime, head.xPx, head.yPx,
+                static_cast<RRMode>(head.driverModeId), static_cast<Rotation>(head.rotation),
+                outputs.empty() ? nullptr : outputs.data(), static_cast<int>(outputs.size()));
             XSync(dpy, False);
             if ((status != RRSetConfigSuccess || call.trap().error() != errorsBefore) &&
                 result == DisplayChangeResult::Successful)
@@ -365,6 +395,8 @@ int32_t XrandrDisplayDriver::restoreConfiguration(const DisplayConfiguration &co
 
     if (plan.target != plan.grown && !s.setScreenSize(plan.target, call.trap()) &&
         result == DisplayChangeResult::Successful)
-        result = s.dead() ? DisplayChangeResult::Failed : DisplayChangeResult::Refused;
+        result = refusal(s);
     return result;
 }
+
+} // namespace
