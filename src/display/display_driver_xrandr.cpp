@@ -73,15 +73,20 @@ struct Device {
 
 Device currentDevice(Session &s, XRRScreenResources &res)
 {
+    // A primary output that is not the device fails the stricter test below too: not asked twice.
+    RROutput turnedDown = 0;
     if (s.hasCurrentResources()) {
         const RROutput primary = XRRGetOutputPrimary(s.display(), s.root());
         if (primary != 0 && contains(res.outputs, res.noutput, primary)) {
             OutputInfo info(XRRGetOutputInfo(s.display(), &res, primary));
             if (info && info->connection == RR_Connected)
                 return {primary, std::move(info)};
+            turnedDown = primary;
         }
     }
     for (int i = 0; i < res.noutput && s.usable(); ++i) {
+        if (res.outputs[i] == turnedDown)
+            continue;
         OutputInfo info(XRRGetOutputInfo(s.display(), &res, res.outputs[i]));
         if (info && info->connection == RR_Connected && info->crtc != 0)
             return {res.outputs[i], std::move(info)};

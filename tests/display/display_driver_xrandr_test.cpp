@@ -171,6 +171,44 @@ TEST_F(XrandrServerTest, CatalogueHoldsTheOutputsModesInTheServersOrder)
     }
 }
 
+TEST_F(XrandrServerTest, APrimaryOutputThatIsNotConnectedLeavesTheFirstLitOne)
+{
+    const auto server = xtools::query(display);
+    const xtools::Output *off = nullptr;
+    const xtools::Output *firstLit = nullptr;
+    std::string primaryBefore;
+    for (const xtools::Output &o : server->outputs) {
+        if (!o.connected && !off)
+            off = &o;
+        if (o.connected && o.lit && !firstLit)
+            firstLit = &o;
+        if (o.primary)
+            primaryBefore = o.name;
+    }
+    if (!off)
+        GTEST_SKIP() << "the test server has no disconnected output";
+    ASSERT_NE(firstLit, nullptr);
+    ASSERT_EQ(run({"xrandr", "-d", display, "--output", off->name, "--primary"}).exitCode, 0);
+
+    XrandrDisplayDriver driver(display);
+    FakeMessageBox boxes;
+    DisplayModeCatalogue module(driver, boxes);
+    std::vector<std::string> texts;
+    module.ListDisplayModes(texts);
+    const CurrentDisplayMode now = driver.currentMode();
+
+    if (primaryBefore.empty())
+        run({"xrandr", "-d", display, "--noprimary"});
+    else
+        run({"xrandr", "-d", display, "--output", primaryBefore, "--primary"});
+
+    ASSERT_EQ(module.DisplayModes.size(), firstLit->modes.size());
+    ASSERT_FALSE(module.DisplayModes.empty());
+    EXPECT_EQ(module.DisplayModes[0].driverDeviceId, firstLit->id);
+    ASSERT_NE(currentModeOf(*firstLit), nullptr);
+    EXPECT_EQ(now.widthPx, currentModeOf(*firstLit)->widthPx);
+}
+
 TEST_F(XrandrServerTest, TheModeInForceIsFoundAndSelected)
 {
     XrandrDisplayDriver driver(display);
