@@ -12,7 +12,6 @@
 #include "regional_format.h"
 #include "system_info.h"
 
-#include <cmath>
 #include <cstdio>
 
 namespace
@@ -92,7 +91,7 @@ void MainForm::Form_Load()
     m_view.lblUsedmem.setText(
         DifferenceText(m_view.lblTotmem.text(), m_view.lblFreemem.text(), m_services.format));
 
-    m_view.lblCompname.setText(systemInfo().GetWinComputerName());
+    m_view.lblCompname.setText(info.GetWinComputerName());
 }
 
 void MainForm::Timer1_Timer()
