@@ -12,6 +12,14 @@ QString Q(const std::string &text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// No item selected and, in an editable list, nothing in its text field.
+void Unselect(QComboBox &combo)
+{
+    combo.setCurrentIndex(-1);
+    if (combo.isEditable())
+        combo.setEditText(QString());
+}
+
 } // namespace
 
 QtLabelText::QtLabelText(QLabel *label) : m_label(label) {}
@@ -59,9 +67,7 @@ void QtCombo::Clear()
     if (!m_combo)
         return;
     m_combo->clear();
-    m_combo->setCurrentIndex(-1);
-    if (m_combo->isEditable())
-        m_combo->setEditText(QString());
+    Unselect(*m_combo);
 }
 
 void QtCombo::AddItem(const std::string &text)
@@ -71,11 +77,8 @@ void QtCombo::AddItem(const std::string &text)
     // Adding to an empty list must not select the first item: a filled list starts unselected.
     const bool wasEmpty = m_combo->count() == 0;
     m_combo->addItem(Q(text));
-    if (wasEmpty) {
-        m_combo->setCurrentIndex(-1);
-        if (m_combo->isEditable())
-            m_combo->setEditText(QString());
-    }
+    if (wasEmpty)
+        Unselect(*m_combo);
 }
 
 void QtCombo::SetListIndex(int32_t index)
