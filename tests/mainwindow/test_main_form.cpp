@@ -2,17 +2,10 @@
 // above all, a handler entered again while another waits in a message box.
 #include "main_form.h"
 
-#include "display_modes.h"
 #include "fake_about_box.h"
-#include "fake_clock.h"
 #include "fake_controls.h"
-#include "fake_display.h"
-#include "fake_drive_source.h"
-#include "fake_launcher.h"
-#include "fake_message_box.h"
-#include "fake_platform_text.h"
+#include "fake_machine.h"
 #include "fake_regional_format.h"
-#include "fake_system_source.h"
 
 #include <gtest/gtest.h>
 
@@ -33,41 +26,14 @@ public:
     bool keyPreview = false;
 };
 
-ModeRecord Mode(int w, int h, int hz)
-{
-    ModeRecord r;
-    r.dmPelsWidth = w;
-    r.dmPelsHeight = h;
-    r.dmBitsPerPel = 32;
-    r.dmDisplayFrequency = hz;
-    r.driverModeId = static_cast<uint64_t>(w);
-    return r;
-}
-
-struct MainFormRig {
-    MainFormRig()
-    {
-        system.memory = {800 * 1024, 300 * 1024, 4000 * 1024, 1000 * 1024};
-        drives.drives['C'] = {2, 1234, {uint64_t(10) << 30}, {uint64_t(20) << 30}, "/ on /dev/vda"};
-        display.modes = {Mode(640, 480, 60), Mode(1024, 768, 60), Mode(1280, 1024, 75)};
-        display.current = {1024, 768, 32, 60};
-    }
-
+struct MainFormRig : FakeMachine {
     FakeMainWindow window;
     FakeText lblWinnam, lblCompname, lblWindir, lblSysdir, lblVerie, lblTotmem, lblFreemem,
         lblUsedmem, lblTotvirmem, lblFreevirmem, lblUsedvirmem, lblDate{"Date"}, lblTime{"Time"},
         txtDrvlt{"C"}, lblDrive, lblSN, lblFree, lblTot;
     FakeCombo Combo1, cmbStartres;
 
-    FakeSystemSource system;
-    FakePlatformText platformText;
-    FakeDriveSource drives;
-    FakeDisplay display;
-    FakeMessageBox boxes;
-    FakeLauncher launcher;
-    DisplayModeCatalogue modes{display, boxes};
     FakeRegionalFormat format;
-    FakeClock clock;
     FakeAboutBox about;
 
     MainForm form{MainWindowView{window,     lblWinnam,    lblCompname,   lblWindir,

@@ -1,14 +1,7 @@
 #pragma once
 
 #include "about_box_qt.h"
-#include "display_modes.h"
-#include "fake_clock.h"
-#include "fake_display.h"
-#include "fake_drive_source.h"
-#include "fake_launcher.h"
-#include "fake_message_box.h"
-#include "fake_platform_text.h"
-#include "fake_system_source.h"
+#include "fake_machine.h"
 #include "frm_hostlens_qt.h"
 #include "regional_format_qt.h"
 
@@ -21,16 +14,8 @@
 
 // The Qt main window over fakes: a machine with a C drive, three display modes (the second in
 // force), a clock the test sets and the regional formats of US English.
-struct WindowHarness {
-    FakeSystemSource system;
-    FakePlatformText platformText;
-    FakeDriveSource drives;
-    FakeDisplay display;
-    FakeMessageBox boxes;
-    FakeLauncher launcher;
-    DisplayModeCatalogue modes{display, boxes};
+struct WindowHarness : FakeMachine {
     QtRegionalFormat format{QLocale(QLocale::English, QLocale::UnitedStates)};
-    FakeClock clock;
     int aboutsMade = 0;
     QtAboutBox about{[this] {
         ++aboutsMade;
@@ -39,25 +24,6 @@ struct WindowHarness {
         return w;
     }};
     std::unique_ptr<frmHostlens> window;
-
-    WindowHarness()
-    {
-        system.memory = {800 * 1024, 300 * 1024, 4000 * 1024, 1000 * 1024};
-        drives.drives['C'] = {2, 1234, {uint64_t(10) << 30}, {uint64_t(20) << 30}, "/ on /dev/vda"};
-        display.modes = {Mode(640, 480, 60), Mode(1024, 768, 60), Mode(1280, 1024, 75)};
-        display.current = {1024, 768, 32, 60};
-    }
-
-    static ModeRecord Mode(int w, int h, int hz)
-    {
-        ModeRecord r;
-        r.dmPelsWidth = w;
-        r.dmPelsHeight = h;
-        r.dmBitsPerPel = 32;
-        r.dmDisplayFrequency = hz;
-        r.driverModeId = static_cast<uint64_t>(w);
-        return r;
-    }
 
     MainFormServices services()
     {
