@@ -249,29 +249,28 @@ void FormWindow::buildMenu()
         return;
     m_menu = CreateMenu();
     std::vector<ACCEL> keys;
+    // A command's id is its place in m_menuItems; its shortcut goes in the accelerator table.
+    auto addCommand = [&](HMENU into, const layout::MenuItem &item) {
+        const int id = MenuIdBase + static_cast<int>(m_menuItems.size());
+        m_menuItems.push_back(&item);
+        AppendMenuW(into, MF_STRING, id, MenuText(item).c_str());
+        if (item.shortcut.key != 0)
+            keys.push_back({static_cast<BYTE>(FVIRTKEY | (item.shortcut.ctrl ? FCONTROL : 0)),
+                            static_cast<WORD>(item.shortcut.key), static_cast<WORD>(id)});
+    };
     for (const layout::MenuItem &item : m_design.menu) {
         if (item.parent != nullptr)
             continue;
-        if (item.dropDown) {
-            HMENU dropDown = CreatePopupMenu();
-            for (const layout::MenuItem &sub : m_design.menu) {
-                if (sub.parent == nullptr || std::strcmp(sub.parent, item.name) != 0)
-                    continue;
-                const int id = MenuIdBase + static_cast<int>(m_menuItems.size());
-                m_menuItems.push_back(&sub);
-                AppendMenuW(dropDown, MF_STRING, id, MenuText(sub).c_str());
-                if (sub.shortcut.key != 0)
-                    keys.push_back(
-                        {static_cast<BYTE>(FVIRTKEY | (sub.shortcut.ctrl ? FCONTROL : 0)),
-                         static_cast<WORD>(sub.shortcut.key), static_cast<WORD>(id)});
-            }
-            AppendMenuW(m_menu, MF_POPUP, reinterpret_cast<UINT_PTR>(dropDown),
-                        Widen(item.caption).c_str());
-        } else {
-            const int id = MenuIdBase + static_cast<int>(m_menuItems.size());
-            m_menuItems.push_back(&item);
-            AppendMenuW(m_menu, MF_STRING, id, MenuText(item).c_str());
+        if (!item.dropDown) {
+            addCommand(m_menu, item);
+            continue;
         }
+        HMENU dropDown = CreatePopupMenu();
+        for (const layout::MenuItem &sub : m_design.menu)
+            if (sub.parent != nullptr && std::strcmp(sub.parent, item.name) == 0)
+                addCommand(dropDown, sub);
+        AppendMenuW(m_menu, MF_POPUP, reinterpret_cast<UINT_PTR>(dropDown),
+                    Widen(item.caption).c_str());
     }
     if (!keys.empty())
         m_accelerators = CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
