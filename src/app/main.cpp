@@ -1,6 +1,7 @@
 // Hostlens: builds the real adapters and the main window, then runs the event loop.
 #include "composition_linux.h"
 #include "frm_hostlens_qt.h"
+#include "hostlens_settings.h"
 #include "window_font_qt.h"
 #include "window_placement.h"
 
@@ -13,8 +14,11 @@ int main(int argc, char *argv[])
     FontSetUp fonts; // while Qt connects to the display
     QApplication app(argc, argv);
     fonts.wait();
-    app.setApplicationName(QStringLiteral("Hostlens"));
-    app.setApplicationVersion(QStringLiteral("1.0.0"));
+    app.setApplicationName(QString::fromUtf8(hostlens::AppTitle));
+    app.setApplicationVersion(QStringLiteral("%1.%2.%3")
+                                  .arg(hostlens::AppVersionMajor)
+                                  .arg(hostlens::AppVersionMinor)
+                                  .arg(hostlens::AppVersionRevision));
     app.setWindowIcon(QIcon(QStringLiteral(":/hostlens.xpm")));
     app.setFont(WindowFont()); // every window and box shares the main window's font
 
