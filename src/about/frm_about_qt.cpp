@@ -89,8 +89,7 @@ void frmAbout::buildControls()
         case layout::Kind::Button: {
             auto *button = new QPushButton(QString::fromUtf8(r.text), this);
             button->setAutoDefault(true);
-            button->setDefault(r.role == layout::Role::Default ||
-                               r.role == layout::Role::DefaultAndCancel);
+            button->setDefault(layout::IsDefault(r.role));
             w = button;
             break;
         }
@@ -114,16 +113,15 @@ void frmAbout::buildControls()
 
     // OK answers Enter and Escape (QDialog rejects on Escape); a focused button takes Enter.
     // The buttons take the focus in their tab order; labels take none.
-    std::vector<const Placed *> tabOrder;
-    for (const Placed &p : m_placed)
-        if (p.row->kind == layout::Kind::Button && p.row->tabIndex >= 0)
-            tabOrder.push_back(&p);
-    std::sort(tabOrder.begin(), tabOrder.end(),
-              [](const Placed *a, const Placed *b) { return a->row->tabIndex < b->row->tabIndex; });
+    std::vector<QWidget *> tabOrder;
+    for (const layout::Control *row : layout::TabOrder(layout::AboutDialogDesign()))
+        for (const Placed &p : m_placed)
+            if (p.row == row && row->kind == layout::Kind::Button)
+                tabOrder.push_back(p.widget);
     for (size_t i = 1; i < tabOrder.size(); ++i)
-        setTabOrder(tabOrder[i - 1]->widget, tabOrder[i]->widget);
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
     if (!tabOrder.empty())
-        tabOrder.front()->widget->setFocus();
+        tabOrder.front()->setFocus();
 
     connect(m_cmdOK, &QPushButton::clicked, this, [this] { m_form->cmdOK_Click(); });
     connect(m_cmdMail, &QPushButton::clicked, this, [this] { m_form->cmdMail_Click(); });

@@ -1,6 +1,7 @@
 #include "frm_about_win32.h"
 
 #include "about_layout.h"
+#include "text_win32.h"
 
 #include <cstring>
 
@@ -15,7 +16,7 @@ frmAboutWin32::frmAboutWin32(const AboutServices &services, HICON icon, HWND own
 void frmAboutWin32::setCaption(const std::string &text)
 {
     if (hwnd())
-        SetWindowTextW(hwnd(), win32::Widen(text).c_str());
+        SetWindowTextW(hwnd(), win32text::wideFromUtf8(text).c_str());
 }
 
 void frmAboutWin32::Unload()

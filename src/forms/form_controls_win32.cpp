@@ -1,6 +1,7 @@
 #include "form_controls_win32.h"
 
 #include "form_window_win32.h"
+#include "text_win32.h"
 
 #include <commctrl.h>
 
@@ -30,13 +31,13 @@ Win32Text::~Win32Text()
 
 std::string Win32Text::text() const
 {
-    return IsWindow(m_control) ? win32::Narrow(WindowText(m_control)) : std::string();
+    return IsWindow(m_control) ? win32text::utf8FromWide(WindowText(m_control)) : std::string();
 }
 
 void Win32Text::setText(const std::string &text)
 {
     if (IsWindow(m_control))
-        SetWindowTextW(m_control, win32::Widen(text).c_str());
+        SetWindowTextW(m_control, win32text::wideFromUtf8(text).c_str());
 }
 
 void Win32Text::setToolTip(const std::string &text)
@@ -60,7 +61,7 @@ void Win32Text::setToolTip(const std::string &text)
         tool.lpszText = const_cast<wchar_t *>(L"");
         SendMessageW(m_tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
-    std::wstring wide = win32::Widen(text);
+    std::wstring wide = win32text::wideFromUtf8(text);
     TTTOOLINFOW tool{};
     tool.cbSize = TTTOOLINFOW_V1_SIZE;
     tool.hwnd = parent;
@@ -84,7 +85,7 @@ void Win32Combo::AddItem(const std::string &text)
 {
     if (IsWindow(m_combo))
         SendMessageW(m_combo, CB_ADDSTRING, 0,
-                     reinterpret_cast<LPARAM>(win32::Widen(text).c_str()));
+                     reinterpret_cast<LPARAM>(win32text::wideFromUtf8(text).c_str()));
 }
 
 void Win32Combo::SetListIndex(int32_t index)

@@ -1,5 +1,6 @@
 #include "form_layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -23,6 +24,17 @@ const Control *FindControl(const Form &form, const char *name, int index)
         if (std::strcmp(c.name, name) == 0 && c.index == index)
             return &c;
     return nullptr;
+}
+
+std::vector<const Control *> TabOrder(const Form &form)
+{
+    std::vector<const Control *> rows;
+    for (const Control &c : form.controls)
+        if (c.tabIndex >= 0)
+            rows.push_back(&c);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Control *a, const Control *b) { return a->tabIndex < b->tabIndex; });
+    return rows;
 }
 
 } // namespace layout

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 // A window's design as plain data: the form, its controls and its menu, positions in twips
 // (1440 to the inch). Every front end builds its windows from these rows, and the pixel rule
@@ -34,6 +35,15 @@ enum class Align { Left, Right, Centre };
 enum class Look { Caption, ValueField };
 // The push button that Enter (default) or Escape (cancel) presses.
 enum class Role { None, Default, Cancel, DefaultAndCancel };
+
+constexpr bool IsDefault(Role role)
+{
+    return role == Role::Default || role == Role::DefaultAndCancel;
+}
+constexpr bool IsCancel(Role role)
+{
+    return role == Role::Cancel || role == Role::DefaultAndCancel;
+}
 
 struct Rgb {
     uint8_t red = 0;
@@ -89,5 +99,8 @@ struct Form {
 
 // The row named `name` (and `index`, for a control array), or nullptr.
 const Control *FindControl(const Form &form, const char *name, int index = -1);
+
+// The rows in the tab order, by their tab index.
+std::vector<const Control *> TabOrder(const Form &form);
 
 } // namespace layout

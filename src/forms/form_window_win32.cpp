@@ -1,5 +1,6 @@
 #include "form_window_win32.h"
 
+#include "text_win32.h"
 #include "window_placement.h"
 
 #include <algorithm>
@@ -47,16 +48,6 @@ DWORD EditAlignStyle(layout::Align align)
     return ES_LEFT;
 }
 
-bool IsDefault(layout::Role role)
-{
-    return role == layout::Role::Default || role == layout::Role::DefaultAndCancel;
-}
-
-bool IsCancel(layout::Role role)
-{
-    return role == layout::Role::Cancel || role == layout::Role::DefaultAndCancel;
-}
-
 HFONT MakeFont(const wchar_t *family, int pixels)
 {
     LOGFONTW font{};
@@ -96,7 +87,7 @@ bool TextsFit(HDC dc, const layout::Form &form, double scale)
                 room -= 2;
             break;
         }
-        const std::wstring text = Widen(row.text);
+        const std::wstring text = win32text::wideFromUtf8(row.text);
         RECT r{0, 0, room, 0};
         DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
         if (r.right > room || (row.kind != layout::Kind::Frame && r.bottom > px.height))
@@ -147,7 +138,7 @@ void RegisterFormClass(WNDPROC procedure)
 // The text a menu item shows: its caption and, after a tab, its shortcut.
 std::wstring MenuText(const layout::MenuItem &item)
 {
-    std::wstring text = Widen(item.caption);
+    std::wstring text = win32text::wideFromUtf8(item.caption);
     if (item.shortcut.key != 0) {
         text += L'\t';
         if (item.shortcut.ctrl)
@@ -158,31 +149,6 @@ std::wstring MenuText(const layout::MenuItem &item)
 }
 
 } // namespace
-
-std::wstring Widen(std::string_view utf8)
-{
-    if (utf8.empty())
-        return {};
-    const int n =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(std::max(n, 0)), L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
-
-std::string Narrow(std::wstring_view utf16)
-{
-    if (utf16.empty())
-        return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()),
-                                      nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), out.data(), n,
-                            nullptr, nullptr);
-    return out;
-}
 
 double ScreenScale()
 {
@@ -208,9 +174,9 @@ FormWindow::FormWindow(const layout::Form &design, HWND owner, HICON icon)
     const LONG clientHeight = frame.bottom;
     AdjustWindowRectEx(&frame, style, m_menu != nullptr, exStyle);
     // WM_NCCREATE stores this object in the window and sets m_hwnd.
-    CreateWindowExW(exStyle, ClassName, Widen(design.caption).c_str(), style, CW_USEDEFAULT,
-                    CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, owner,
-                    m_menu, GetModuleHandleW(nullptr), this);
+    CreateWindowExW(exStyle, ClassName, win32text::wideFromUtf8(design.caption).c_str(), style,
+                    CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
+                    frame.bottom - frame.top, owner, m_menu, GetModuleHandleW(nullptr), this);
     if (!m_hwnd)
         return;
     if (icon) {
@@ -270,7 +236,7 @@ void FormWindow::buildMenu()
             if (sub.parent != nullptr && std::strcmp(sub.parent, item.name) == 0)
                 addCommand(dropDown, sub);
         AppendMenuW(m_menu, MF_POPUP, reinterpret_cast<UINT_PTR>(dropDown),
-                    Widen(item.caption).c_str());
+                    win32text::wideFromUtf8(item.caption).c_str());
     }
     if (!keys.empty())
         m_accelerators = CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
@@ -293,16 +259,10 @@ void FormWindow::buildControls()
 {
     // Creation order is the dialog manager's tab order: the rows in the order of their tab
     // indices, then the ones outside the tab order as the design lists them.
-    std::vector<const layout::Control *> rows;
+    std::vector<const layout::Control *> rows = layout::TabOrder(m_design);
     for (const layout::Control &row : m_design.controls)
-        if (row.kind != layout::Kind::Line)
+        if (row.tabIndex < 0 && row.kind != layout::Kind::Line)
             rows.push_back(&row);
-    std::stable_sort(rows.begin(), rows.end(), [](const auto *a, const auto *b) {
-        const bool aIn = a->tabIndex >= 0, bIn = b->tabIndex >= 0;
-        if (aIn != bIn)
-            return aIn;
-        return aIn && a->tabIndex < b->tabIndex;
-    });
 
     HINSTANCE instance = GetModuleHandleW(nullptr);
     for (const layout::Control *row : rows) {
@@ -332,7 +292,7 @@ void FormWindow::buildControls()
             break;
         case layout::Kind::Button:
             cls = L"BUTTON";
-            style |= (IsDefault(row->role) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP;
+            style |= (layout::IsDefault(row->role) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP;
             break;
         case layout::Kind::Frame:
             cls = L"BUTTON";
@@ -344,9 +304,10 @@ void FormWindow::buildControls()
         if (!row->enabled)
             style |= WS_DISABLED;
         const int id = ControlIdBase + static_cast<int>(row - m_design.controls.data());
-        HWND hwnd = CreateWindowExW(
-            exStyle, cls, Widen(row->text).c_str(), style, r.left, r.top, r.right - r.left, height,
-            m_hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+        HWND hwnd =
+            CreateWindowExW(exStyle, cls, win32text::wideFromUtf8(row->text).c_str(), style, r.left,
+                            r.top, r.right - r.left, height, m_hwnd,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
         if (!hwnd)
             continue;
         if (m_font)
@@ -396,8 +357,8 @@ const layout::Control *FormWindow::roleButton(layout::Role role) const
     for (const Built &b : m_controls) {
         if (b.row->kind != layout::Kind::Button)
             continue;
-        if ((role == layout::Role::Default && IsDefault(b.row->role)) ||
-            (role == layout::Role::Cancel && IsCancel(b.row->role)))
+        if ((role == layout::Role::Default && layout::IsDefault(b.row->role)) ||
+            (role == layout::Role::Cancel && layout::IsCancel(b.row->role)))
             return b.row;
     }
     return nullptr;
@@ -528,7 +489,7 @@ LRESULT FormWindow::dispatch(UINT message, WPARAM wParam, LPARAM lParam)
             if (b.hwnd == focus && b.row->kind == layout::Kind::Button)
                 return MAKELRESULT(b.id, DC_HASDEFID);
         for (const Built &b : m_controls)
-            if (b.row->kind == layout::Kind::Button && IsDefault(b.row->role))
+            if (b.row->kind == layout::Kind::Button && layout::IsDefault(b.row->role))
                 return MAKELRESULT(b.id, DC_HASDEFID);
         return 0;
     }

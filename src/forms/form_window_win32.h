@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 // A top-level Win32 window built from a form's design: plain system controls (static, edit,
@@ -14,10 +13,6 @@
 // routes its events to the virtual handlers below and does nothing else.
 namespace win32
 {
-
-// UTF-8 to UTF-16 and back, for the controls' wide texts.
-std::wstring Widen(std::string_view utf8);
-std::string Narrow(std::wstring_view utf16);
 
 // The screen's dots per inch over 96: the factor every design figure is scaled by.
 double ScreenScale();
@@ -30,7 +25,6 @@ public:
     virtual ~FormWindow();
 
     HWND hwnd() const { return m_hwnd; }
-    const layout::Form &design() const { return m_design; }
 
     // The control the design names, or nullptr (lines are drawn, so they have none).
     HWND control(const char *name, int index = -1) const;

@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <algorithm>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -156,12 +155,7 @@ void frmHostlens::buildControls()
             byName.value(QLatin1String(name))->setAccessibleName(QString::fromUtf8(c->text));
 
     // The controls of the tab order by their tab index; the disabled ones never take the focus.
-    std::vector<const layout::Control *> tabOrder;
-    for (const layout::Control &c : design.controls)
-        if (c.tabIndex >= 0)
-            tabOrder.push_back(&c);
-    std::sort(tabOrder.begin(), tabOrder.end(),
-              [](const auto *a, const auto *b) { return a->tabIndex < b->tabIndex; });
+    const std::vector<const layout::Control *> tabOrder = layout::TabOrder(design);
     for (size_t i = 1; i < tabOrder.size(); ++i)
         setTabOrder(byName.value(QLatin1String(tabOrder[i - 1]->name)),
                     byName.value(QLatin1String(tabOrder[i]->name)));

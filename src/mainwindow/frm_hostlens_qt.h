@@ -7,9 +7,6 @@
 #include <memory>
 #include <vector>
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
 class QTimer;
 
 // The main window in Qt: the widgets built from the window's layout, the menu bar, key preview

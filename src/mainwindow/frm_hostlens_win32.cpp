@@ -1,8 +1,8 @@
 #include "frm_hostlens_win32.h"
 
 #include "main_window_layout.h"
+#include "text_win32.h"
 
-#include <cstdint>
 #include <cstring>
 
 namespace
@@ -65,7 +65,7 @@ void frmHostlensWin32::previewKey(const MSG &message)
 void frmHostlensWin32::setCaption(const std::string &text)
 {
     if (hwnd())
-        SetWindowTextW(hwnd(), win32::Widen(text).c_str());
+        SetWindowTextW(hwnd(), win32text::wideFromUtf8(text).c_str());
 }
 
 void frmHostlensWin32::setKeyPreview(bool on)
