@@ -3,7 +3,7 @@
 //   bench_display [benchmark options]
 #include "display_driver_xrandr.h"
 #include "display_modes.h"
-#include "list_control.h"
+#include "form_controls.h"
 #include "message_box.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 #include "display_modes.h"
 
-#include "list_control.h"
+#include "form_controls.h"
 #include "message_box.h"
 
 #include <string>

@@ -17,16 +17,22 @@ public:
     virtual void setToolTip(const std::string &text) = 0;
 };
 
-// A drop-down list with an editable text field.
-class ComboControl
+// A list of items as it is filled: what the display-mode routines see of a mode list.
+class ListControl
 {
 public:
-    virtual ~ComboControl() = default;
+    virtual ~ListControl() = default;
     virtual void Clear() = 0;                          // no items, nothing selected
     virtual void AddItem(const std::string &text) = 0; // appended as the last item
     // Selects that item and shows its text; -1, or an index the list does not hold, selects
     // nothing.
     virtual void SetListIndex(int32_t index) = 0;
+};
+
+// A drop-down list with an editable text field.
+class ComboControl : public ListControl
+{
+public:
     // The selected item, -1 when none is, and also when the text field has been edited away from
     // the selected item's text.
     virtual int32_t listIndex() const = 0;

@@ -6,31 +6,12 @@
 #include "display_modes.h"
 #include "drive_report.h"
 #include "hostlens_settings.h"
-#include "list_control.h"
 #include "local_clock.h"
 #include "message_box.h"
 #include "regional_format.h"
 #include "system_info.h"
 
 #include <cstdio>
-
-namespace
-{
-
-// Lets the display-mode routines fill a list of the window.
-class ModeList : public ListControl
-{
-public:
-    explicit ModeList(ComboControl &combo) : m_combo(combo) {}
-    void Clear() override { m_combo.Clear(); }
-    void AddItem(const std::string &text) override { m_combo.AddItem(text); }
-    void SetListIndex(int32_t index) override { m_combo.SetListIndex(index); }
-
-private:
-    ComboControl &m_combo;
-};
-
-} // namespace
 
 std::string DifferenceText(const std::string &total, const std::string &free,
                            const RegionalFormat &format)
@@ -66,10 +47,8 @@ void MainForm::showDateAndTime()
 
 void MainForm::Form_Load()
 {
-    ModeList startList(m_view.cmbStartres);
-    m_services.display.FillModeList(startList);
-    ModeList workingList(m_view.Combo1);
-    m_services.display.FillModeList(workingList);
+    m_services.display.FillModeList(m_view.cmbStartres);
+    m_services.display.FillModeList(m_view.Combo1);
 
     showDateAndTime();
     ShowDiskInfo();

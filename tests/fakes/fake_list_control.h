@@ -1,6 +1,6 @@
 #pragma once
 
-#include "list_control.h"
+#include "form_controls.h"
 
 #include <string>
 #include <vector>
