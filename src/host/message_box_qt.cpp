@@ -8,11 +8,6 @@
 
 QtMessageBox::QtMessageBox(QWidget *parent) : m_parent(parent) {}
 
-void QtMessageBox::setParentWidget(QWidget *parent)
-{
-    m_parent = parent;
-}
-
 int QtMessageBox::MsgBox(const std::string &text, int style)
 {
     QMessageBox box(m_parent.data());

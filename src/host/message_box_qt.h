@@ -18,8 +18,6 @@ public:
 
     int MsgBox(const std::string &text, int style) override;
 
-    void setParentWidget(QWidget *parent);
-
 private:
     QPointer<QWidget> m_parent;
 };

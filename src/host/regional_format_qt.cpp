@@ -1,7 +1,6 @@
 #include "regional_format_qt.h"
 
 #include <QDate>
-#include <QDateTime>
 #include <QTime>
 
 namespace
@@ -92,16 +91,4 @@ std::string QtRegionalFormat::shortDate(const LocalDateTime &moment) const
 std::string QtRegionalFormat::timeWithSeconds(const LocalDateTime &moment) const
 {
     return m_locale.toString(timeOf(moment), m_timeFormat).toStdString();
-}
-
-LocalDateTime localDateTimeOf(const QDateTime &dateTime)
-{
-    const QDate d = dateTime.date();
-    const QTime t = dateTime.time();
-    return {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
-}
-
-LocalDateTime currentLocalDateTime()
-{
-    return localDateTimeOf(QDateTime::currentDateTime());
 }

@@ -5,8 +5,6 @@
 #include <QLocale>
 #include <QString>
 
-class QDateTime;
-
 // Regional formats from a QLocale (the user's own by default).
 class QtRegionalFormat : public RegionalFormat
 {
@@ -26,7 +24,3 @@ private:
     QLocale m_locale;
     QString m_timeFormat;
 };
-
-// The local clock now.
-LocalDateTime currentLocalDateTime();
-LocalDateTime localDateTimeOf(const QDateTime &dateTime);

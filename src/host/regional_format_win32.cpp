@@ -160,10 +160,3 @@ std::string Win32RegionalFormat::timeWithSeconds(const LocalDateTime &moment) co
                                        }),
                                        m_codePage);
 }
-
-LocalDateTime currentLocalDateTime()
-{
-    SYSTEMTIME t{};
-    GetLocalTime(&t);
-    return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
-}

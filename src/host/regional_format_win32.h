@@ -19,6 +19,3 @@ private:
     unsigned long m_locale;
     unsigned m_codePage;
 };
-
-// The local clock now.
-LocalDateTime currentLocalDateTime();
