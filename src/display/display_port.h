@@ -8,7 +8,7 @@
 // The platform's mode record in its first form ends after the refresh rate: 124 bytes, which is
 // also what its size field says in every record the program hands to an enumeration.
 inline constexpr uint16_t ModeRecordSize = 124;
-inline constexpr std::size_t DriverRecordBytes = 124;
+inline constexpr std::size_t DriverRecordBytes = ModeRecordSize;
 
 // One display mode as the catalogue keeps it. The dm fields are the ones the program sets,
 // describes and matches; the rest is whatever the adapter needs to switch to exactly this mode,

@@ -121,8 +121,6 @@ Session::Session(const std::string &name)
                 (major > 1 || (major == 1 && minor >= 2));
         m_hasCurrentResources = major > 1 || (major == 1 && minor >= 3);
         if (randr && usable()) {
-            m_hasXwaylandExtension =
-                XQueryExtension(m_display, "XWAYLAND", &opcode, &eventBase, &errorBase);
             m_screen = DefaultScreen(m_display);
             m_root = RootWindow(m_display, m_screen);
             const int depth = DefaultDepth(m_display, m_screen);
@@ -171,8 +169,10 @@ bool Session::fakesModeChanges()
 {
     if (m_fakesModeChangesKnown || !usable())
         return m_fakesModeChanges;
+    int opcode = 0, eventBase = 0, errorBase = 0;
+    const bool extension = XQueryExtension(m_display, "XWAYLAND", &opcode, &eventBase, &errorBase);
     std::vector<std::string> names;
-    if (!m_hasXwaylandExtension) {
+    if (!extension) {
         if (Resources res = resources()) {
             for (int i = 0; i < res->noutput && usable(); ++i) {
                 OutputInfo info(XRRGetOutputInfo(m_display, res.get(), res->outputs[i]));
@@ -181,7 +181,7 @@ bool Session::fakesModeChanges()
             }
         }
     }
-    m_fakesModeChanges = isXwayland(m_hasXwaylandExtension, names);
+    m_fakesModeChanges = isXwayland(extension, names);
     m_fakesModeChangesKnown = usable();
     return m_fakesModeChanges;
 }

@@ -58,7 +58,6 @@ public:
     Window root() const { return m_root; }
     int32_t bitsPerPixel() const { return m_bitsPerPixel; }
     bool hasCurrentResources() const { return m_hasCurrentResources; }
-    bool hasXwaylandExtension() const { return m_hasXwaylandExtension; }
 
     // The screen resources in force, without a hardware probe where RandR 1.3 allows it.
     Resources resources();
@@ -77,7 +76,6 @@ private:
     Display *m_display = nullptr;
     bool m_dead = false; // set by the exit handler when the server has gone
     bool m_hasCurrentResources = false;
-    bool m_hasXwaylandExtension = false;
     bool m_fakesModeChangesKnown = false;
     bool m_fakesModeChanges = false;
     int m_screen = 0;

@@ -8,6 +8,7 @@
 #include "fake_list_control.h"
 #include "fake_message_box.h"
 #include "wine_host.h"
+#include "x_test_env.h"
 
 #include <windows.h>
 
@@ -120,11 +121,6 @@ protected:
                                     std::to_string(m_found->width) + "x" +
                                     std::to_string(m_found->height));
     }
-    static bool canSwitch()
-    {
-        const char *kind = std::getenv("HOSTLENS_TEST_XSERVER");
-        return kind && std::string(kind) == "xorg";
-    }
     // A 32-bit mode of another size than the one in force.
     int32_t otherMode() const
     {
@@ -191,7 +187,7 @@ TEST_F(Win32Display, TheModeInForceIsTheServersAndItsEntryIsSelected)
 
 TEST_F(Win32Display, ASwitchChangesTheServerAndTheAnswerKeepsOrRevertsIt)
 {
-    if (!canSwitch())
+    if (!xtest::CanSwitchModes())
         GTEST_SKIP() << "the test X server is not the dummy-driver Xorg, whose modes can be set";
     const int32_t start = m_catalogue.CurrentModeIndex;
     const int32_t other = otherMode();

@@ -1,5 +1,7 @@
 #include "x_test_tools.h"
 
+#include "posixio.h"
+
 #include <X11/Xlib.h>
 
 #include <fcntl.h>
@@ -13,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string_view>
 
@@ -286,20 +287,15 @@ PrivateWeston::PrivateWeston()
     };
     proc::WaitUntil(
         [&] {
-            std::ifstream in(log);
-            std::stringstream all;
-            all << in.rdbuf();
-            text = all.str();
+            text = posixio::readFile(log).value_or("");
             return !displayInLog().empty() || !m_weston->running();
         },
         std::chrono::seconds(20));
     m_display = displayInLog();
     if (!m_display.empty())
         return;
-    std::ifstream out(m_dir + "/weston.out");
-    std::stringstream all;
-    all << out.rdbuf();
-    m_failure = "weston did not start: " + all.str() + text;
+    m_failure =
+        "weston did not start: " + posixio::readFile(m_dir + "/weston.out").value_or("") + text;
 }
 
 PrivateWeston::~PrivateWeston()
