@@ -7,11 +7,6 @@ if(HOSTLENS_SANITIZE)
 endif()
 set(HOSTLENS_BUILD_BENCH OFF)
 
-# The rooms built here: each one's logic links no Qt. A room joins when its logic does.
-# The folder's CMakeLists.txt keeps its Qt and Linux parts after an if(WIN32) block that adds the
-# Win32 ones and returns.
-set(HOSTLENS_WINDOWS_ROOMS forms host sysinfo disk display about mainwindow app)
-
 enable_language(RC)
 add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN)
 
