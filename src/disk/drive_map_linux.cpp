@@ -254,8 +254,9 @@ bool SameDevice(bool heldMounted, const std::vector<DevNumber> &held, const Driv
 {
     if (heldMounted == d.mounted)
         return false;
+    const std::vector<DevNumber> devices = DevicesOf(d);
     for (const DevNumber &a : held) {
-        for (const DevNumber &b : DevicesOf(d)) {
+        for (const DevNumber &b : devices) {
             if (a == b && a != DevNumber{})
                 return true;
         }

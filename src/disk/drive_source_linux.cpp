@@ -105,7 +105,6 @@ std::vector<DriveEntry> LoadDriveMap(const std::string &mountInfoPath, const std
 
 // What the source and all its objects share; kept alive by queries still running.
 struct LinuxDriveState {
-    std::string mountInfoPath;
     std::string sysfsRoot;
     std::string devRoot;
     std::atomic<std::chrono::milliseconds::rep> budgetMs{500};
@@ -304,14 +303,14 @@ LinuxDriveSource::LinuxDriveSource(const std::string &mountInfoPath, const std::
 
 LinuxDriveSource::LinuxDriveSource(Options options) : m_state(std::make_shared<LinuxDriveState>())
 {
-    m_state->mountInfoPath = std::move(options.mountInfoPath);
-    m_state->mounts = std::make_unique<MountTable>(m_state->mountInfoPath);
+    m_state->mounts = std::make_unique<MountTable>(std::move(options.mountInfoPath));
     m_state->sysfsRoot = std::move(options.sysfsRoot);
     m_state->devRoot = std::move(options.devRoot);
     m_state->budgetMs = options.reportBudget.count();
     m_state->probe = std::move(options.probe);
     if (!m_state->probe) {
-        const std::string program = options.probeProgram.value_or(DriveProbe::Installed());
+        const std::string program =
+            options.probeProgram ? *options.probeProgram : DriveProbe::Installed();
         if (!program.empty())
             m_state->helper = std::make_shared<DriveProbe>(program);
     }

@@ -1,7 +1,8 @@
 #include "mountinfo_linux.h"
 
+#include "whole_number.h"
+
 #include <algorithm>
-#include <charconv>
 
 namespace
 {
@@ -11,20 +12,11 @@ bool IsOctal(char c)
     return c >= '0' && c <= '7';
 }
 
-template <typename Number> bool ParseNumber(std::string_view text, Number &out)
-{
-    if (text.empty())
-        return false;
-    const char *end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && ptr == end;
-}
-
 bool ParseDevice(std::string_view text, unsigned &major, unsigned &minor)
 {
     const size_t colon = text.find(':');
-    return colon != std::string_view::npos && ParseNumber(text.substr(0, colon), major) &&
-           ParseNumber(text.substr(colon + 1), minor);
+    return colon != std::string_view::npos && ParseWhole(text.substr(0, colon), major) &&
+           ParseWhole(text.substr(colon + 1), minor);
 }
 
 // Splits at single blanks. The kernel escapes blanks inside fields, so fields are never empty,
@@ -64,7 +56,7 @@ bool ParseLine(std::string_view line, MountEntry &entry, std::vector<std::string
         if (f[i].empty())
             return false;
     }
-    if (!ParseNumber(f[0], entry.mountId) || !ParseNumber(f[1], entry.parentId) ||
+    if (!ParseWhole(f[0], entry.mountId) || !ParseWhole(f[1], entry.parentId) ||
         !ParseDevice(f[2], entry.devMajor, entry.devMinor))
         return false;
     if (f[separator + 1].empty())

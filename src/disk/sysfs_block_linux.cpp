@@ -1,8 +1,7 @@
 #include "sysfs_block_linux.h"
 
 #include "posixio.h"
-
-#include <charconv>
+#include "whole_number.h"
 
 #include <unistd.h>
 
@@ -22,19 +21,6 @@ bool Exists(const std::string &path)
 std::vector<std::string> List(const std::string &path)
 {
     return posixio::listDirectory(path).value_or(std::vector<std::string>());
-}
-
-std::string BaseName(const std::string &path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-template <typename Number> bool ParseWhole(std::string_view text, Number &out)
-{
-    const char *end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return !text.empty() && ec == std::errc() && ptr == end;
 }
 
 // Reads a whole disk's facts from its sysfs folder: only what its type needs, or everything.
@@ -69,6 +55,28 @@ std::string DevLink(const std::string &sysfsRoot, const MountEntry &m)
 {
     return sysfsRoot + "/dev/block/" + std::to_string(m.devMajor) + ':' +
            std::to_string(m.devMinor);
+}
+
+// The kernel name of the device a mounted local filesystem sits on ("sdb1", "dm-0").
+std::optional<std::string> KernelNameOf(const std::string &sysfsRoot, const MountEntry &m)
+{
+    if (m.devMajor != 0) {
+        if (const auto target = posixio::readLink(DevLink(sysfsRoot, m)))
+            return posixio::baseName(*target);
+        return std::nullopt;
+    }
+    if (m.source.starts_with("/dev/mapper/")) {
+        const std::string mapped = m.source.substr(12);
+        for (const std::string &name : List(sysfsRoot + "/block")) {
+            if (name.starts_with("dm-") &&
+                Attribute(sysfsRoot + "/block/" + name + "/dm/name") == mapped)
+                return name;
+        }
+        return std::nullopt;
+    }
+    if (m.source.starts_with("/dev/") && m.source.find('/', 5) == std::string::npos)
+        return m.source.substr(5);
+    return std::nullopt;
 }
 
 } // namespace
@@ -116,27 +124,6 @@ std::vector<BlockDisk> ReadRemovableDisks(const std::string &sysfsRoot)
     return disks;
 }
 
-std::optional<std::string> KernelNameOf(const std::string &sysfsRoot, const MountEntry &m)
-{
-    if (m.devMajor != 0) {
-        if (const auto target = posixio::readLink(DevLink(sysfsRoot, m)))
-            return BaseName(*target);
-        return std::nullopt;
-    }
-    if (m.source.starts_with("/dev/mapper/")) {
-        const std::string mapped = m.source.substr(12);
-        for (const std::string &name : List(sysfsRoot + "/block")) {
-            if (name.starts_with("dm-") &&
-                Attribute(sysfsRoot + "/block/" + name + "/dm/name") == mapped)
-                return name;
-        }
-        return std::nullopt;
-    }
-    if (m.source.starts_with("/dev/") && m.source.find('/', 5) == std::string::npos)
-        return m.source.substr(5);
-    return std::nullopt;
-}
-
 std::optional<BlockDisk> ReadDiskOf(const std::string &sysfsRoot, const MountEntry &mount,
                                     std::string *kernelName)
 {
@@ -157,13 +144,13 @@ std::optional<BlockDisk> ReadDiskOf(const std::string &sysfsRoot, const MountEnt
     if (!target)
         return std::nullopt;
     if (kernelName && mount.devMajor != 0)
-        *kernelName = BaseName(*target);
+        *kernelName = posixio::baseName(*target);
     // Every whole disk has a removable flag and no partition has one, so the flag's read also
     // tells which of the two the device is.
     if (std::optional<std::string> removable = Attribute(link + "/removable"))
-        return ReadDisk(link, BaseName(*target), false, std::move(removable));
+        return ReadDisk(link, posixio::baseName(*target), false, std::move(removable));
     const size_t slash = target->rfind('/');
     if (slash == std::string::npos)
         return std::nullopt;
-    return ReadDisk(link + "/..", BaseName(target->substr(0, slash)), false);
+    return ReadDisk(link + "/..", posixio::baseName(target->substr(0, slash)), false);
 }

@@ -28,10 +28,7 @@ std::vector<BlockDisk> ReadRemovableDisks(const std::string &sysfsRoot);
 
 // The whole disk behind a mounted local filesystem, from <sysfsRoot>/dev/block/MAJ:MIN, or from
 // the device named in the source when the mount shows an anonymous device number. The device's
-// kernel name (as KernelNameOf gives it) goes to `kernelName` when one is given and found, so a
-// caller that needs both reads sysfs once.
+// kernel name ("sdb1", "dm-0") goes to `kernelName` when one is given and found, so a caller
+// that needs both reads sysfs once.
 std::optional<BlockDisk> ReadDiskOf(const std::string &sysfsRoot, const MountEntry &mount,
                                     std::string *kernelName = nullptr);
-
-// The kernel name of the device a mounted local filesystem sits on ("sdb1", "dm-0").
-std::optional<std::string> KernelNameOf(const std::string &sysfsRoot, const MountEntry &mount);

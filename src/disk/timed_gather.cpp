@@ -28,7 +28,6 @@ struct TimedGather::State {
     std::unordered_set<std::string> running; // keys with a job not yet ended
     std::deque<Task> queue;
     int idle = 0; // workers waiting for a task
-    int pending = 0;
 
     // A worker: runs its first task, then whatever is queued, until it has been idle too long.
     static void Work(const std::shared_ptr<State> &state, Task task)
@@ -43,7 +42,6 @@ struct TimedGather::State {
             std::unique_lock lock(state->mutex);
             *task.done = true;
             state->running.erase(task.key);
-            --state->pending;
             state->ended.notify_all();
 
             ++state->idle;
@@ -75,7 +73,6 @@ TimedGather::Outcome TimedGather::Run(const std::string &key, std::function<void
     if (Clock::now() >= deadline)
         return Outcome::NotStarted; // a job started now could only miss it and stick its key
     state->running.insert(key);
-    ++state->pending;
     State::Task task{key, std::move(job), done};
     if (state->idle > static_cast<int>(state->queue.size())) {
         state->queue.push_back(std::move(task));
@@ -85,7 +82,6 @@ TimedGather::Outcome TimedGather::Run(const std::string &key, std::function<void
             std::thread(&State::Work, state, std::move(task)).detach();
         } catch (const std::system_error &) {
             state->running.erase(key);
-            --state->pending;
             return Outcome::NotStarted;
         }
     }
@@ -103,5 +99,5 @@ bool TimedGather::IsStuck(const std::string &key) const
 int TimedGather::Pending() const
 {
     std::lock_guard lock(m_state->mutex);
-    return m_state->pending;
+    return static_cast<int>(m_state->running.size());
 }

@@ -14,12 +14,6 @@
 namespace
 {
 
-std::string BaseName(const std::string &path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Whether the mount of `volume` is still the one `fd` stands on. A kernel that cannot tell
 // counts as yes.
 bool HoldsMount(int fd, const VolumeRef &volume)
@@ -79,7 +73,7 @@ VolumeIdFromUuidLinks(const std::vector<std::pair<std::string, std::string>> &li
                       const std::string &kernelName)
 {
     for (const auto &[uuid, target] : links) {
-        if (BaseName(target) == kernelName) {
+        if (posixio::baseName(target) == kernelName) {
             if (const std::optional<uint32_t> id = VolumeIdFromUuidText(uuid))
                 return id;
         }

@@ -1,6 +1,7 @@
 #include "volume_query_linux.h"
 
-#include <charconv>
+#include "whole_number.h"
+
 #include <vector>
 
 // A message is a tag and its fields, each ended by a NUL byte; paths cannot hold one.
@@ -37,13 +38,6 @@ std::optional<std::vector<std::string_view>> Fields(std::string_view message, st
         return std::nullopt;
     fields.erase(fields.begin());
     return fields;
-}
-
-template <typename Number> bool Parse(std::string_view text, Number &out)
-{
-    const char *end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return !text.empty() && ec == std::errc() && ptr == end;
 }
 
 bool ParseFlag(std::string_view text, bool &out)
@@ -87,7 +81,7 @@ std::optional<VolumeQuery> DecodeVolumeQuery(std::string_view message)
 {
     const auto fields = Fields(message, kQueryTag, 4);
     VolumeQuery query;
-    if (!fields || (*fields)[0].empty() || !Parse((*fields)[1], query.volume.mountId))
+    if (!fields || (*fields)[0].empty() || !ParseWhole((*fields)[1], query.volume.mountId))
         return std::nullopt;
     query.volume.mountPoint = (*fields)[0];
     query.kernelName = (*fields)[2];
@@ -116,9 +110,9 @@ std::optional<VolumeAnswer> DecodeVolumeAnswer(std::string_view message)
     bool hasFacts = false, hasId = false;
     VolumeFacts facts;
     uint32_t id = 0;
-    if (!ParseFlag((*fields)[0], hasFacts) || !Parse((*fields)[1], facts.bytesAvailable) ||
-        !Parse((*fields)[2], facts.bytesTotal) || !Parse((*fields)[3], facts.fsid) ||
-        !ParseFlag((*fields)[4], hasId) || !Parse((*fields)[5], id))
+    if (!ParseFlag((*fields)[0], hasFacts) || !ParseWhole((*fields)[1], facts.bytesAvailable) ||
+        !ParseWhole((*fields)[2], facts.bytesTotal) || !ParseWhole((*fields)[3], facts.fsid) ||
+        !ParseFlag((*fields)[4], hasId) || !ParseWhole((*fields)[5], id))
         return std::nullopt;
     VolumeAnswer answer;
     if (hasFacts)

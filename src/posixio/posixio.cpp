@@ -147,6 +147,12 @@ std::optional<std::string> readLink(const std::string &path)
     }
 }
 
+std::string baseName(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool isRegularFile(const std::string &path)
 {
     if (path.empty() || !IsCString(path))

@@ -75,6 +75,10 @@ std::optional<std::vector<std::string>> listDirectory(const std::string &path);
 // Where a symbolic link points, however long; nothing for anything but a link.
 std::optional<std::string> readLink(const std::string &path);
 
+// What follows the last slash of `path` ("sdb1" of "../../block/sdb/sdb1"): the whole of a path
+// without a slash, the empty text for one that ends in a slash.
+std::string baseName(const std::string &path);
+
 // A regular file, links followed: not a directory, device, FIFO or socket. An empty name and
 // one holding a NUL byte name no file.
 bool isRegularFile(const std::string &path);

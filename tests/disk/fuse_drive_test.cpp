@@ -4,6 +4,7 @@
 #include "drive_report.h"
 #include "drive_source_linux.h"
 #include "fake_regional_format.h"
+#include "process.h"
 #include "slow_mount.h"
 
 #include <gtest/gtest.h>
@@ -28,17 +29,6 @@ LinuxDriveSource::Options WithProbe()
     return o;
 }
 
-// The letter a run gives the drive mounted at `place` at its start; 0 for none. Read from the
-// mount table alone, without asking the filesystem.
-char LetterAt(const std::string &place)
-{
-    for (const DriveEntry &d : LoadDriveMap("/proc/self/mountinfo", "/sys")) {
-        if (d.mounted && d.mount.mountPoint == place)
-            return d.letter;
-    }
-    return 0;
-}
-
 struct Timed {
     DiskFields fields;
     Clock::duration held;
@@ -55,9 +45,7 @@ Timed Report(DriveSource &source, char letter)
 
 bool WaitUntilIdle(const LinuxDriveSource &source)
 {
-    for (int i = 0; i < 1000 && source.PendingQueries() > 0; ++i)
-        std::this_thread::sleep_for(10ms);
-    return source.PendingQueries() == 0;
+    return proc::WaitUntil([&] { return source.PendingQueries() == 0; }, 10s);
 }
 
 TEST(FuseDrives, HungFuseDiskHoldsOneReportForItsBudgetAndLaterOnesNotAtAll)

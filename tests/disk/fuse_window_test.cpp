@@ -5,6 +5,7 @@
 #include "drive_source_linux.h"
 #include "slow_mount.h"
 #include "x_test_env.h"
+#include "xdo.h"
 
 #include <gtest/gtest.h>
 
@@ -105,28 +106,9 @@ private:
     long m_serial = 0;
 };
 
-std::optional<std::string> FindWindow(const std::string &display, const std::string &name)
+void Keys(const std::string &window, const std::string &keys)
 {
-    const proc::Output o = proc::Run(
-        {"xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"}, {{"DISPLAY", display}});
-    if (o.exitCode != 0 || o.out.empty())
-        return std::nullopt;
-    return o.out.substr(0, o.out.find('\n'));
-}
-
-void Keys(const std::string &display, const std::string &window, const std::string &keys)
-{
-    proc::Run({"xdotool", "windowfocus", "--sync", window, "key", "--delay", "60", keys},
-              {{"DISPLAY", display}});
-}
-
-char LetterAt(const std::string &place)
-{
-    for (const DriveEntry &d : LoadDriveMap("/proc/self/mountinfo", "/sys")) {
-        if (d.mounted && d.mount.mountPoint == place)
-            return d.letter;
-    }
-    return 0;
+    e2e::X({"xdotool", "windowfocus", "--sync", window, "key", "--delay", "60", keys});
 }
 
 double Ms(Clock::duration d)
@@ -154,20 +136,19 @@ TEST(FuseWindow, AnswersWithinItsLimitWhileADriveIsSlowOrHungAndExitsAtOnce)
 
     proc::Background program({HOSTLENS_PROGRAM}, {{"DISPLAY", *display}},
                              HOSTLENS_ARTIFACTS "/fuse-window.log");
-    std::optional<std::string> window;
-    proc::WaitUntil([&] { return (window = FindWindow(*display, "Hostlens")).has_value(); }, 15s);
+    const std::optional<std::string> window = e2e::WaitForWindow("Hostlens");
     ASSERT_TRUE(window) << "no window named Hostlens appeared";
     Pinger pinger(*display, std::stoul(*window));
     ASSERT_TRUE(pinger);
 
     // The share answers every report in 490 ms: each holds the window less than its budget.
-    Keys(*display, *window, std::string(1, static_cast<char>(std::tolower(shareLetter))));
+    Keys(*window, std::string(1, static_cast<char>(std::tolower(shareLetter))));
     const std::optional<Clock::duration> slowShare = pinger.Slowest(3s);
     ASSERT_TRUE(slowShare) << "the window stopped answering with the slow share shown";
     EXPECT_LT(*slowShare, kEventLimit + kSlack) << Ms(*slowShare) << " ms";
 
     // The FUSE disk never answers: one report waits out its budget, the later ones not at all.
-    Keys(*display, *window, std::string(1, static_cast<char>(std::tolower(diskLetter))));
+    Keys(*window, std::string(1, static_cast<char>(std::tolower(diskLetter))));
     const std::optional<Clock::duration> hungDisk = pinger.Slowest(3s);
     ASSERT_TRUE(hungDisk) << "the window stopped answering with the hung disk shown";
     EXPECT_LT(*hungDisk, kEventLimit + kSlack) << Ms(*hungDisk) << " ms";
@@ -177,7 +158,7 @@ TEST(FuseWindow, AnswersWithinItsLimitWhileADriveIsSlowOrHungAndExitsAtOnce)
 
     // Exit, with the disk's query still stuck in the kernel: the program ends and is reaped.
     const auto asked = Clock::now();
-    Keys(*display, *window, "ctrl+q");
+    Keys(*window, "ctrl+q");
     const int status = program.waitFor(kExitLimit + kSlack);
     const auto ended = Clock::now() - asked;
     EXPECT_EQ(status, 0) << "not reaped within " << Ms(kExitLimit + kSlack) << " ms";

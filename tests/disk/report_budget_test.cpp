@@ -1,6 +1,7 @@
 #include "drive_report.h"
 #include "drive_source_linux.h"
 #include "fake_regional_format.h"
+#include "process.h"
 
 #include <gtest/gtest.h>
 
@@ -68,9 +69,7 @@ DiskFields Report(DriveSource &source, const char *letter)
 
 bool WaitUntilIdle(const LinuxDriveSource &source)
 {
-    for (int i = 0; i < 1000 && source.PendingQueries() > 0; ++i)
-        std::this_thread::sleep_for(10ms);
-    return source.PendingQueries() == 0;
+    return proc::WaitUntil([&] { return source.PendingQueries() == 0; }, 10s);
 }
 
 const DiskFields kAnswered{"Network", "-2", "2,048.00 MB", "8,192.00 MB"};

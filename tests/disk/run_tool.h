@@ -1,6 +1,7 @@
 #pragma once
 
 // System tools run directly (no shell), and temporary folders that clean up after themselves.
+#include "posixio.h"
 #include "process.h"
 
 #include <cstdlib>
@@ -22,19 +23,9 @@ struct ToolResult {
 // The tool on PATH or in the system folders, or the empty text.
 inline std::string FindTool(const std::string &name)
 {
-    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    path += ":/usr/sbin:/sbin:/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t colon = path.find(':', start);
-        if (colon == std::string::npos)
-            colon = path.size();
-        const std::string dir = path.substr(start, colon - start);
-        if (!dir.empty() && dir[0] == '/' && ::access((dir + '/' + name).c_str(), X_OK) == 0)
-            return dir + '/' + name;
-        start = colon + 1;
-    }
-    return {};
+    std::vector<std::string> dirs = posixio::environmentSearchPath();
+    dirs.insert(dirs.end(), {"/usr/sbin", "/sbin", "/usr/bin", "/bin"});
+    return posixio::findInPath(name, dirs).value_or("");
 }
 
 inline ToolResult RunTool(const std::string &name, const std::vector<std::string> &args)

@@ -5,6 +5,7 @@
 // a disk). Mount it in a mount namespace of the test's own (PrivateMounts). Everything it set up
 // is undone when it goes: the daemon is let go and ended, which also ends any query still
 // waiting for it, and the mount and loop device are removed.
+#include "drive_source_linux.h"
 #include "run_tool.h"
 
 #include <chrono>
@@ -13,6 +14,17 @@
 #include <thread>
 
 #include <sys/stat.h>
+
+// The letter a run gives the drive mounted at `place` at its start; 0 for none. Read from the
+// mount table alone, without asking the filesystem.
+inline char LetterAt(const std::string &place)
+{
+    for (const DriveEntry &d : LoadDriveMap("/proc/self/mountinfo", "/sys")) {
+        if (d.mounted && d.mount.mountPoint == place)
+            return d.letter;
+    }
+    return 0;
+}
 
 class SlowMount
 {
