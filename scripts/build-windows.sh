@@ -9,7 +9,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-$top/build-windows}
 [ $# -gt 0 ] && shift
-"$top/scripts/deps.sh" --windows
+"$top/scripts/deps.sh" --windows >&2
 "$top/scripts/build.sh" "$dir" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-i686.cmake" \
     -DCMAKE_BUILD_TYPE=Release "$@"
 

@@ -3,7 +3,8 @@
 # the program alone, and checks it with lintian (any error or warning fails). Prints its path.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/deps.sh"
+# Its messages go to stderr: stdout carries the package's path alone.
+"$top/scripts/deps.sh" >&2
 
 version=$(sed -n 's/^project(Hostlens VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
 packaged=$(dpkg-parsechangelog -l "$top/debian/changelog" -S Version)

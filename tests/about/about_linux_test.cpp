@@ -4,20 +4,21 @@
 #include "fake_message_box.h"
 #include "file_probe_linux.h"
 #include "posixio.h"
+#include "process.h"
 #include "registry_linux.h"
+#include "scratch_dir.h"
 #include "sys_info_launcher.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <thread>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -39,22 +40,6 @@ std::string readPath(LinuxRegistry &reg, KeyLookup &result)
     result = GetKeyValue(reg, RegistryText, Reg::LocalMachine, ToolKey, "PATH", value);
     return value;
 }
-
-// A scratch folder, removed again with everything in it.
-struct ScratchDir {
-    ScratchDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "hostlens-about-XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            path = pattern;
-    }
-    ~ScratchDir()
-    {
-        if (!path.empty())
-            fs::remove_all(path);
-    }
-    std::string path;
-};
 
 TEST(LinuxRegistry, PathValueNamesTheFirstInstalledToolOfTheList)
 {
@@ -207,10 +192,10 @@ TEST(LinuxRegistry, OnThisMachineFollowsThePathOfTheEnvironment)
 
 TEST(LinuxFileProbe, CountsRegularFilesOfExactlyThatNameOnly)
 {
-    ScratchDir tmp;
-    ASSERT_FALSE(tmp.path.empty());
-    const std::string dir = tmp.path;
-    auto make = [&](const std::string &name) { std::ofstream(dir + "/" + name) << "MZ"; };
+    const testsupport::ScratchDir tmp("hostlens-about");
+    ASSERT_TRUE(tmp.made());
+    const std::string dir = tmp.path();
+    auto make = [&](const std::string &name) { tmp.write(name, "MZ"); };
     make("MSINFO32.EXE");
     make("tool\\MSINFO32.EXE"); // a backslash is part of a Linux file name
     make(".hidden");
@@ -255,17 +240,17 @@ TEST(LinuxFileProbe, CountsRegularFilesOfExactlyThatNameOnly)
 // exactly that file, the bytes of its path untouched on the way.
 TEST(SysInfoOnLinux, AToolInAFolderWhoseNameIsNotUtf8IsFoundAndStarted)
 {
-    ScratchDir tmp;
-    ASSERT_FALSE(tmp.path.empty());
-    const std::string folder = tmp.path + "/b\xefn \xff";
+    const testsupport::ScratchDir tmp("hostlens-about");
+    ASSERT_TRUE(tmp.made());
+    const std::string folder = tmp.path("b\xefn \xff");
     fs::create_directory(folder);
     const std::string tool = folder + "/hardinfo";
     fs::copy_file(HOSTLENS_ARGV_PROBE, tool);
     ::chmod(tool.c_str(), 0700);
-    const std::string out = tmp.path + "/probe.out";
+    const std::string out = tmp.path("probe.out");
     ::setenv("HOSTLENS_PROBE_OUT", out.c_str(), 1);
 
-    LinuxRegistry reg(Dirs{tmp.path + "/empty", folder});
+    LinuxRegistry reg(Dirs{tmp.path("empty"), folder});
     LinuxFileProbe files;
     LinuxCommandLauncher launcher(Dirs{});
     FakeMessageBox box;
@@ -273,17 +258,13 @@ TEST(SysInfoOnLinux, AToolInAFolderWhoseNameIsNotUtf8IsFoundAndStarted)
 
     EXPECT_TRUE(box.shown.empty());
     std::string record;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::ifstream file(out, std::ios::binary);
-        if (file) {
-            std::ostringstream text;
-            text << file.rdbuf();
-            record = text.str();
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    proc::WaitUntil(
+        [&] {
+            const std::optional<std::string> text = posixio::readFile(out);
+            record = text.value_or("");
+            return text.has_value();
+        },
+        std::chrono::seconds(30));
     ::unsetenv("HOSTLENS_PROBE_OUT");
     ASSERT_FALSE(record.empty()) << "the tool never started";
     EXPECT_EQ(record.substr(0, record.find('\0')), tool) << "argument 0 is the path as found";

@@ -17,9 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,61 +127,9 @@ TEST(Win32Registry, GetKeyValueReadsTextsAndNumbersInTheAnsiCodePage)
     EXPECT_EQ(untouched, "before");
 }
 
-// A scratch folder per test, removed with all it holds.
-class Scratch
-{
-public:
-    Scratch()
-    {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        m_dir = std::string(temp) + "hostlens about " + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(m_dir.c_str(), nullptr);
-    }
-    ~Scratch() { removeAll(m_dir); }
-    const std::string &dir() const { return m_dir; }
-    std::string folder(const std::string &name) const
-    {
-        const std::string path = m_dir + "\\" + name;
-        CreateDirectoryA(path.c_str(), nullptr);
-        return path;
-    }
-    std::string file(const std::string &name, DWORD attributes = FILE_ATTRIBUTE_NORMAL) const
-    {
-        const std::string path = m_dir + "\\" + name;
-        std::ofstream(path) << "x";
-        SetFileAttributesA(path.c_str(), attributes);
-        return path;
-    }
-
-private:
-    static void removeAll(const std::string &dir)
-    {
-        WIN32_FIND_DATAA entry;
-        const HANDLE found = FindFirstFileA((dir + "\\*").c_str(), &entry);
-        if (found != INVALID_HANDLE_VALUE) {
-            do {
-                const std::string name = entry.cFileName;
-                if (name == "." || name == "..")
-                    continue;
-                const std::string path = dir + "\\" + name;
-                if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                    removeAll(path);
-                } else {
-                    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                    DeleteFileA(path.c_str());
-                }
-            } while (FindNextFileA(found, &entry));
-            FindClose(found);
-        }
-        RemoveDirectoryA(dir.c_str());
-    }
-    std::string m_dir;
-};
-
 TEST(Win32FileProbe, OnlyOrdinaryFilesCount)
 {
-    const Scratch scratch;
+    const winehost::ScratchFolder scratch("hostlens about");
     Win32FileProbe probe;
     const std::string plain = scratch.file("MSINFO32.EXE");
     EXPECT_TRUE(probe.isOrdinaryFile(plain));
@@ -199,23 +145,15 @@ TEST(Win32FileProbe, OnlyOrdinaryFilesCount)
     EXPECT_FALSE(probe.isOrdinaryFile(""));
 }
 
+// Whether a file appears.
 bool waitForFile(const std::string &path)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
-            return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
+    return winehost::waitForFile(path).has_value();
 }
 
 std::string contentOf(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return winehost::readFile(path).value_or("");
 }
 
 // The two entries the launcher looks the tool up in, set for one test and taken away after it.
@@ -264,7 +202,8 @@ protected:
         return path;
     }
 
-    Scratch scratch;
+    // A scratch folder per test, removed with all it holds.
+    winehost::ScratchFolder scratch{"hostlens about"};
     FakeMessageBox boxes;
 };
 

@@ -10,8 +10,6 @@ namespace
 
 using namespace std::chrono_literals;
 
-constexpr int ClientHeight = 463; // the main window's client area, below its menu bar
-
 void Keys(const std::string &window, std::initializer_list<std::string> keys)
 {
     std::vector<std::string> argv{"xdotool", "windowfocus", "--sync", window,
@@ -192,7 +190,7 @@ TEST_F(ProgramCommands, AboutTwiceIsOneDialogThatKeepsTheProgramRunningAfterTheM
     // "About" is the second item on the menu bar, as the window draws it.
     std::vector<e2e::Spot> items;
     ASSERT_TRUE(proc::WaitUntil(
-        [&] { return (items = e2e::MenuBarItems(main, ClientHeight)).size() == 2; }, 10s))
+        [&] { return (items = e2e::MenuBarItems(main, e2e::ClientHeight)).size() == 2; }, 10s))
         << "menu bar items found: " << items.size();
     auto clickAbout = [&] {
         return e2e::X({"xdotool", "mousemove", "--window", main, std::to_string(items[1].x),

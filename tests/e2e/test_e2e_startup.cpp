@@ -18,12 +18,13 @@ TEST(ProgramStart, OpensTheMainWindowWithItsCaptionAndSize)
     EXPECT_EQ(e2e::X({"xdotool", "getwindowname", *id}).out, "Hostlens\n");
     // The client area is 604 x 463 pixels below the menu bar.
     EXPECT_EQ(e2e::WindowInfo(*id, "Width"), 604);
-    EXPECT_GT(e2e::WindowInfo(*id, "Height"), 463);
-    EXPECT_LT(e2e::WindowInfo(*id, "Height"), 463 + 60);
+    EXPECT_GT(e2e::WindowInfo(*id, "Height"), e2e::ClientHeight);
+    EXPECT_LT(e2e::WindowInfo(*id, "Height"), e2e::ClientHeight + 60);
 
     // Shot once the window has been painted: its menu bar shows File and About.
-    EXPECT_TRUE(proc::WaitUntil([&] { return e2e::MenuBarItems(*id, 463).size() == 2; },
-                                std::chrono::seconds(10)));
+    EXPECT_TRUE(
+        proc::WaitUntil([&] { return e2e::MenuBarItems(*id, e2e::ClientHeight).size() == 2; },
+                        std::chrono::seconds(10)));
     const std::string shot = HOSTLENS_ARTIFACTS "/main-window.png";
     ASSERT_TRUE(e2e::Screenshot(*id, shot));
     EXPECT_GT(std::filesystem::file_size(shot), 1000u);

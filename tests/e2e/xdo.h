@@ -16,6 +16,8 @@
 namespace e2e
 {
 
+inline constexpr int ClientHeight = 463; // the main window's client area, below its menu bar
+
 inline std::string Display()
 {
     return xtest::Display().value_or("");

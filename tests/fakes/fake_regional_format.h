@@ -2,7 +2,6 @@
 
 #include "regional_format.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>

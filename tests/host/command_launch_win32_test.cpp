@@ -10,31 +10,16 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace
 {
 
-using namespace std::chrono_literals;
-
-std::string directoryOfThisProgram()
-{
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    const std::string full(path, n);
-    return full.substr(0, full.find_last_of('\\'));
-}
-
 std::string probePath()
 {
-    return directoryOfThisProgram() + "\\hostlens_launch_probe.exe";
+    return winehost::programDirectory() + "\\hostlens_launch_probe.exe";
 }
 
 // The text in double quotes. (Built by appending: GCC 12 warns falsely on "\"" + text.)
@@ -45,64 +30,28 @@ std::string quoted(const std::string &text)
     return q;
 }
 
-std::optional<std::string> readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Waits, with a deadline generous enough for a busy machine, for a file to hold a text.
+// Whether a file comes to hold a text.
 bool waitFor(const std::string &path, const std::string &wanted)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const std::optional<std::string> text = readFile(path);
-        if (text && text->find(wanted) != std::string::npos)
-            return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
+    return winehost::waitForFile(path, wanted).has_value();
 }
 
 // A scratch folder of its own per test, with a blank in its name, removed afterwards.
 class LaunchTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { ASSERT_TRUE(m_scratch.made()); }
+    std::string file(const std::string &name) const { return m_scratch.path(name); }
+    // The probe's report: its window state, then one argument per line. The probe writes it
+    // whole, so once it is there it is complete.
+    static std::optional<std::string> report(const std::string &path)
     {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        m_dir = std::string(temp) + "hostlens launch " + std::to_string(GetCurrentProcessId());
-        ASSERT_TRUE(CreateDirectoryA(m_dir.c_str(), nullptr) ||
-                    GetLastError() == ERROR_ALREADY_EXISTS);
+        return winehost::waitForFile(path, "show ");
     }
-    void TearDown() override
-    {
-        for (const std::string &file : m_files)
-            DeleteFileA(file.c_str());
-        RemoveDirectoryA(m_dir.c_str());
-    }
-    std::string file(const std::string &name)
-    {
-        m_files.push_back(m_dir + "\\" + name);
-        return m_files.back();
-    }
-    // The probe's report: its window state, then one argument per line.
-    std::optional<std::string> report(const std::string &path)
-    {
-        if (!waitFor(path, "show "))
-            return std::nullopt;
-        return readFile(path);
-    }
-    const std::string &dir() const { return m_dir; }
+    const std::string &dir() const { return m_scratch.dir(); }
 
 private:
-    std::string m_dir;
-    std::vector<std::string> m_files;
+    winehost::ScratchFolder m_scratch{"hostlens launch"};
 };
 
 TEST_F(LaunchTest, StartsTheProgramWithItsArgumentsAndWindowState)

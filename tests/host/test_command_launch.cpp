@@ -1,4 +1,7 @@
 #include "command_launch_linux.h"
+#include "posixio.h"
+#include "process.h"
+#include "scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +13,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -33,16 +34,6 @@ struct ProbeRecord {
     pid_t pid = 0;
 };
 
-std::optional<std::string> readWhole(const std::string &path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // The NUL-ended entries of a probe record, without the empty tail after the last NUL.
 Strings entriesOf(const std::string &text)
 {
@@ -54,15 +45,9 @@ Strings entriesOf(const std::string &text)
 }
 
 // Gives up after a generous deadline, so a launch that never happens fails instead of hanging.
-template <typename Condition> bool eventually(Condition condition)
+bool eventually(const std::function<bool()> &condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return condition();
+    return proc::WaitUntil(condition, std::chrono::seconds(30));
 }
 
 // True when `pid` has ended and is still waiting for its parent to collect it.
@@ -78,24 +63,19 @@ class CommandLaunchTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "hostlens-launch-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        m_bin = m_dir + "/bin";
+        ASSERT_TRUE(m_scratch.made());
+        m_dir = m_scratch.path();
+        m_bin = m_scratch.path("bin");
         fs::create_directory(m_bin);
-        m_out = m_dir + "/probe.out";
+        m_out = m_scratch.path("probe.out");
         ::setenv("HOSTLENS_PROBE_OUT", m_out.c_str(), 1);
     }
-    void TearDown() override
-    {
-        ::unsetenv("HOSTLENS_PROBE_OUT");
-        fs::remove_all(m_dir);
-    }
+    void TearDown() override { ::unsetenv("HOSTLENS_PROBE_OUT"); }
 
     // Puts the probe program at path (made under the temporary folder).
     std::string installProbe(const std::string &relativePath)
     {
-        const std::string path = m_dir + "/" + relativePath;
+        const std::string path = m_scratch.path(relativePath);
         fs::create_directories(fs::path(path).parent_path());
         fs::copy_file(HOSTLENS_ARGV_PROBE, path);
         ::chmod(path.c_str(), 0700);
@@ -105,10 +85,7 @@ protected:
     std::string writeFile(const std::string &relativePath, const std::string &content,
                           bool executable)
     {
-        const std::string path = m_dir + "/" + relativePath;
-        std::ofstream(path, std::ios::binary) << content;
-        ::chmod(path.c_str(), executable ? 0700 : 0600);
-        return path;
+        return m_scratch.write(relativePath, content, executable ? 0700 : 0600);
     }
 
     // Waits until every child has ended and been collected, without asking the launcher to.
@@ -119,7 +96,7 @@ protected:
 
     std::optional<ProbeRecord> readProbe() const
     {
-        const std::optional<std::string> text = readWhole(m_out);
+        const std::optional<std::string> text = posixio::readFile(m_out);
         if (!text)
             return std::nullopt;
         Strings entries = entriesOf(*text);
@@ -140,6 +117,7 @@ protected:
         return record;
     }
 
+    testsupport::ScratchDir m_scratch{"hostlens-launch"};
     std::string m_dir;
     std::string m_bin;
     std::string m_out;
@@ -237,7 +215,7 @@ TEST_F(CommandLaunchTest, StartHandsTheLinkToXdgOpenOnTheSearchPath)
         LinuxCommandLauncher launcher(Strings{m_bin});
         ASSERT_TRUE(launcher.Launch(start + " " + link, WindowStyle::MinimizedFocus).started);
         ASSERT_TRUE(waitForChildren(launcher));
-        const std::optional<std::string> text = readWhole(m_out);
+        const std::optional<std::string> text = posixio::readFile(m_out);
         ASSERT_TRUE(text);
         EXPECT_EQ(entriesOf(*text), (Strings{m_bin + "/xdg-open", link}));
     }
@@ -315,14 +293,26 @@ TEST_F(CommandLaunchTest, AnEndedChildIsCollectedWithoutAnotherLaunch)
 
 TEST_F(CommandLaunchTest, AChildOutlivingTheLauncherIsStillCollected)
 {
-    writeFile("bin/slow", "#!/bin/sh\nsleep 0.3\necho $$ > \"$HOSTLENS_PROBE_OUT\"\n", true);
+    // The child ends once the test lets it, after the launcher has gone; left alone, it gives up
+    // waiting after half a minute or so.
+    writeFile("bin/slow",
+              "#!/bin/sh\n"
+              "n=0\n"
+              "while [ ! -e \"$HOSTLENS_PROBE_OUT.go\" ] && [ $n -lt 3000 ]; do\n"
+              "    sleep 0.01\n"
+              "    n=$((n + 1))\n"
+              "done\n"
+              "echo $$ > \"$HOSTLENS_PROBE_OUT\"\n",
+              true);
     {
         LinuxCommandLauncher launcher(Strings{m_bin});
         ASSERT_TRUE(launcher.Launch("slow", 1).started);
         EXPECT_EQ(launcher.unreapedChildren(), 1u);
     }
+    writeFile("probe.out.go", "", false); // "$HOSTLENS_PROBE_OUT.go": the child may end now
     std::optional<std::string> text;
-    ASSERT_TRUE(eventually([&] { return (text = readWhole(m_out)) && text->ends_with('\n'); }));
+    ASSERT_TRUE(
+        eventually([&] { return (text = posixio::readFile(m_out)) && text->ends_with('\n'); }));
     const pid_t pid = static_cast<pid_t>(std::atoi(text->c_str()));
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(eventually([&] { return !isZombieChild(pid); }));

@@ -4,16 +4,9 @@
 // out by hand at 96 dpi (15 twips to the pixel), not read from its table.
 #include "frm_hostlens_win32.h"
 
-#include "display_modes.h"
 #include "fake_about_box.h"
-#include "fake_clock.h"
-#include "fake_display.h"
-#include "fake_drive_source.h"
-#include "fake_launcher.h"
-#include "fake_message_box.h"
-#include "fake_platform_text.h"
+#include "fake_machine.h"
 #include "fake_regional_format.h"
-#include "fake_system_source.h"
 
 #include <windows.h>
 
@@ -52,23 +45,15 @@ std::string MenuText(HMENU menu, int position)
     return text;
 }
 
-// Every service of the window, faked.
-struct Services {
-    FakeSystemSource system;
-    FakePlatformText platformText;
-    FakeDriveSource drives;
-    FakeDisplay display;
-    FakeLauncher launcher;
-    FakeMessageBox messages;
-    DisplayModeCatalogue modes{display, messages};
+// Every service of the window, faked: the main window tests' machine, with formats and an About
+// box.
+struct Services : FakeMachine {
     FakeRegionalFormat format;
-    FakeClock clock;
     FakeAboutBox about;
 
-    Services() { drives.drives['C'] = {}; }
     MainFormServices forWindow()
     {
-        return {system, platformText, drives, modes, launcher, messages, format, clock, about};
+        return {system, platformText, drives, modes, launcher, boxes, format, clock, about};
     }
 };
 

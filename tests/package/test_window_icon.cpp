@@ -56,8 +56,14 @@ TEST(WindowIcon, MainWindowAndAboutBoxCarryThe32By32PictureOfTheXpm)
     ASSERT_TRUE(main) << "no window named Hostlens appeared";
     ExpectTheProgramsIcon(*main, "the main window");
 
-    // "About" stands on the menu bar right of "File".
-    ASSERT_EQ(e2e::X({"xdotool", "mousemove", "--window", *main, "52", "8", "click", "1"}).exitCode,
+    // "About" is the second item on the menu bar, as the window draws it.
+    std::vector<e2e::Spot> items;
+    ASSERT_TRUE(proc::WaitUntil(
+        [&] { return (items = e2e::MenuBarItems(*main, e2e::ClientHeight)).size() == 2; }, 10s))
+        << "menu bar items found: " << items.size();
+    ASSERT_EQ(e2e::X({"xdotool", "mousemove", "--window", *main, std::to_string(items[1].x),
+                      std::to_string(items[1].y), "click", "1"})
+                  .exitCode,
               0);
     const auto about = e2e::WaitForWindow("About Hostlens");
     ASSERT_TRUE(about) << "the About box did not open";

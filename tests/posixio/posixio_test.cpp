@@ -1,11 +1,11 @@
 #include "posixio.h"
+#include "scratch_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,21 +21,17 @@ class PosixIo : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "hostlens-posixio-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
+        ASSERT_TRUE(m_scratch.made());
+        m_dir = m_scratch.path();
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
-    std::string path(const std::string &name) const { return m_dir + "/" + name; }
+    std::string path(const std::string &name) const { return m_scratch.path(name); }
     std::string write(const std::string &name, const std::string &text, mode_t mode = 0644) const
     {
-        const std::string p = path(name);
-        std::ofstream(p, std::ios::binary) << text;
-        ::chmod(p.c_str(), mode);
-        return p;
+        return m_scratch.write(name, text, mode);
     }
 
+    testsupport::ScratchDir m_scratch{"hostlens-posixio"};
     std::string m_dir;
 };
 

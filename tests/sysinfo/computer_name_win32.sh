@@ -12,11 +12,9 @@ if [ "$(id -u)" != 0 ]; then
 fi
 base=${WINEPREFIX:?run under scripts/wine-env.sh}
 scratch=$(mktemp -d)
-trap 'WINEPREFIX="$scratch/prefix" wineserver -k >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
-cp -al "$base" "$scratch/prefix"
-for f in system.reg user.reg userdef.reg; do
-    cp --remove-destination "$base/$f" "$scratch/prefix/$f"
-done
+# shellcheck source=../../scripts/wine-prefix-copy.sh
+. "$(dirname "$0")/../../scripts/wine-prefix-copy.sh"
+wine_prefix_copy "$base" "$scratch"
 shown=$(unshare -u sh -c 'hostname hostlens-namespace-name && WINEPREFIX="$1" wine "$2" computer-name' \
     sh "$scratch/prefix" "$probe" </dev/null 2>/dev/null | tr -d '\r')
 if [ "$shown" != HOSTLENS-NAMESP ]; then

@@ -1,6 +1,7 @@
 #include "directories.h"
 #include "platform_text_linux.h"
 #include "proc_parsers.h"
+#include "scratch_dir.h"
 #include "system_info.h"
 #include "system_source_linux.h"
 
@@ -271,12 +272,13 @@ TEST(LinuxSystemSourceFixtures, DamagedFilesHaveDefinedResults)
 
 TEST(LinuxSystemSourceFixtures, FilesRewrittenBetweenReadingsAreReadAnew)
 {
-    std::string root = (fs::temp_directory_path() / "hostlens-sysinfo-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(root.data()), nullptr);
+    const testsupport::ScratchDir scratch("hostlens-sysinfo");
+    ASSERT_TRUE(scratch.made());
+    const std::string &root = scratch.path();
     fs::create_directories(root + "/proc/self");
     const auto write = [&](const char *meminfo, const char *statm) {
-        std::ofstream(root + "/proc/meminfo", std::ios::trunc) << meminfo;
-        std::ofstream(root + "/proc/self/statm", std::ios::trunc) << statm;
+        scratch.write("proc/meminfo", meminfo);
+        scratch.write("proc/self/statm", statm);
     };
     write("MemTotal:       24680656 kB\nMemFree:        16327772 kB\n"
           "MemAvailable:   24270164 kB\n",
@@ -294,18 +296,16 @@ TEST(LinuxSystemSourceFixtures, FilesRewrittenBetweenReadingsAreReadAnew)
     // Emptied: no figure to read.
     write("", "");
     EXPECT_EQ(source.availableMemory(), AvailableMemory{});
-    fs::remove_all(root);
 }
 
 TEST(LinuxSystemSourceFixtures, ANameThatIsNotUtf8IsShownWithReplacementCharacters)
 {
-    std::string root = (fs::temp_directory_path() / "hostlens-sysinfo-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(root.data()), nullptr);
-    fs::create_directories(root + "/etc");
-    std::ofstream(root + "/etc/os-release") << "PRETTY_NAME=\"Caf\xe9 OS \xc3\xa9\"\n";
-    LinuxSystemSource source(LinuxSystemPaths::UnderRoot(root));
+    const testsupport::ScratchDir scratch("hostlens-sysinfo");
+    ASSERT_TRUE(scratch.made());
+    fs::create_directories(scratch.path("etc"));
+    scratch.write("etc/os-release", "PRETTY_NAME=\"Caf\xe9 OS \xc3\xa9\"\n");
+    LinuxSystemSource source(LinuxSystemPaths::UnderRoot(scratch.path()));
     EXPECT_EQ(source.osName(), "Caf\xef\xbf\xbd OS \xc3\xa9");
-    fs::remove_all(root);
 }
 
 TEST(LinuxSystemSourceFixtures, SpecialFilesAreNotRead)

@@ -6,6 +6,7 @@
 #include "platform_text_win32.h"
 #include "system_info.h"
 #include "system_source_win32.h"
+#include "wine_host.h"
 
 #include <windows.h>
 
@@ -19,14 +20,6 @@
 
 namespace
 {
-
-std::string directoryOfThisProgram()
-{
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    const std::string full(path, n);
-    return full.substr(0, full.find_last_of('\\'));
-}
 
 // Runs a program and gives what it wrote to its standard output.
 std::optional<std::string> outputOf(const std::string &program, const std::string &arguments)
@@ -90,7 +83,7 @@ TEST(Win32SystemSource, EachWindowsVersionThroughTheNameTableAndTheVersionText)
     };
     for (const auto &c : cases) {
         const std::string probe =
-            directoryOfThisProgram() + "\\hostlens_sysinfo_" + c.version + ".exe";
+            winehost::programDirectory() + "\\hostlens_sysinfo_" + c.version + ".exe";
         EXPECT_EQ(outputOf(probe, "version"), c.shown) << c.version;
     }
 }
@@ -98,7 +91,7 @@ TEST(Win32SystemSource, EachWindowsVersionThroughTheNameTableAndTheVersionText)
 TEST(Win32SystemSource, AProgramThatDeclaresWindows10IsToldItsTrueVersion)
 {
     const std::optional<std::string> shown =
-        outputOf(directoryOfThisProgram() + "\\hostlens_sysinfo_manifested.exe", "version");
+        outputOf(winehost::programDirectory() + "\\hostlens_sysinfo_manifested.exe", "version");
     ASSERT_TRUE(shown);
     // Wine gives build 18362 for Windows 10; the test asks only for the version.
     EXPECT_EQ(shown->rfind("Windows Unknown Version\n10.0 (Build ", 0), 0u) << *shown;

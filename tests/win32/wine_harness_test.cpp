@@ -34,14 +34,6 @@ std::optional<DWORD> readNumber(const char *key, const char *name)
     return data;
 }
 
-std::string besideThisProgram(const std::string &fileName)
-{
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string dir(path, n);
-    return dir.substr(0, dir.find_last_of('\\') + 1) + fileName;
-}
-
 } // namespace
 
 TEST(WineHarness, ImportsTheSettingsTheTestsRelyOn)
@@ -66,7 +58,8 @@ TEST(WineHarness, ReportsTheWindowsVersionOfThisProgramsAppDefaultsKey)
 
 TEST(WineHarness, ACrashingProgramEndsInsteadOfWaitingOnACrashDialog)
 {
-    std::string commandLine = '"' + besideThisProgram("hostlens_crash_probe.exe") + '"';
+    std::string commandLine =
+        '"' + winehost::programDirectory() + "\\hostlens_crash_probe.exe" + '"';
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     // Its backtrace would only clutter this test's output.

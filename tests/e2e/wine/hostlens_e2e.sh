@@ -118,6 +118,16 @@ keys() {
 }
 
 focus_is() { facts | grep -qx "focus $1"; }
+# True when the control at a place ("L T R B") shows the text, or any text.
+shows() { [ "$(text_of "$1")" = "$2" ]; }
+shows_some() { [ -n "$(text_of "$1")" ]; }
+# The report of a drive that is not there: the letter, "not found" and no figures.
+shows_missing_drive() { # letter
+    local f
+    f=$(facts)
+    [ "$(field "$txtDrvlt" <<<"$f")" = "$1" ] && [ "$(field "$lblDrive" <<<"$f")" = "not found" ] &&
+        [ -z "$(field "$lblSN" <<<"$f")$(field "$lblFree" <<<"$f")$(field "$lblTot" <<<"$f")" ]
+}
 
 expect_eq() { # what expected actual
     [ "$2" = "$3" ] || fail "$1: expected '$2', got '$3'"
@@ -209,12 +219,17 @@ startup)
 drive-letters)
     start
     keys z # Wine: Z: is the Unix root
+    # Each wait gives the program time to answer; the check after it says what is wrong.
+    wait_until 10 shows "$txtDrvlt" Z || true
     expect_eq "letter" Z "$(text_of "$txtDrvlt")"
+    wait_until 10 shows "$lblDrive" "Hard Disk" || true
     expect_eq "drive Z" "Hard Disk" "$(text_of "$lblDrive")"
+    wait_until 10 shows_some "$lblTot" || true
     [ -n "$(text_of "$lblTot")" ] || fail "no size for drive Z"
     keys 5 space period # no letters: the report stays
     expect_eq "letter after other keys" Z "$(text_of "$txtDrvlt")"
     keys q
+    wait_until 10 shows_missing_drive Q || true
     f=$(facts)
     expect_eq "letter" Q "$(field "$txtDrvlt" <<<"$f")"
     expect_eq "drive Q" "not found" "$(field "$lblDrive" <<<"$f")"
@@ -231,6 +246,7 @@ change-keep-restore)
     startEntry=$(text_of "$Combo1")
     expect_eq "start entry" "$StartMode" "$(size_of "$startEntry")"
     keys Tab Tab # Windows Update, Change, Combo1
+    wait_until 10 focus_is "$Combo1" || true
     focus_is "$Combo1" || fail "Tab Tab does not reach the mode list"
     picked=$(pick_other_size "$StartMode") || fail "the list holds no other screen size"
     keys shift+Tab space # Change
@@ -286,11 +302,9 @@ dpi-120)
     # 120 dots per inch, set in a copy of the test prefix with a Wine server of its own, so no
     # other test sees it: the program declares itself dpi-aware and scales its design by 1.25.
     scratch=$(mktemp -d)
-    trap 'cleanup; WINEPREFIX="$scratch/prefix" wineserver -k >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
-    cp -al "$WINEPREFIX" "$scratch/prefix"
-    for f in system.reg user.reg userdef.reg; do
-        cp --remove-destination "$WINEPREFIX/$f" "$scratch/prefix/$f"
-    done
+    # shellcheck source=../../../scripts/wine-prefix-copy.sh
+    . "$(dirname "$0")/../../../scripts/wine-prefix-copy.sh"
+    wine_prefix_copy "$WINEPREFIX" "$scratch" cleanup
     export WINEPREFIX=$scratch/prefix
     printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"LogPixels"=dword:00000078\n\n' \
         >"$scratch/dpi.reg"
