@@ -3,6 +3,7 @@
 #include "form_controls_qt.h"
 #include "form_layout_qt.h"
 #include "main_window_layout.h"
+#include "side_thread.h"
 #include "value_field_qt.h"
 #include "window_font_qt.h"
 
@@ -19,7 +20,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -38,7 +38,7 @@ constexpr std::pair<const char *, const char *> CaptionOf[] = {
 };
 
 // The style draws the menu bar's extension button and the group boxes from PNG images, and the
-// first PNG read loads every image-format plugin to ask it about the format. Done on another
+// first PNG read loads every image-format plugin to ask it about the format. Done on a side
 // thread while the controls are built, that wait is off the window's start; Qt's image reader
 // serialises its plugin loading, so the menu bar's read simply takes the loaded plugins.
 void loadImagePlugins()
@@ -56,7 +56,7 @@ frmHostlens::frmHostlens(MainFormServices services, QWidget *parent) : QMainWind
     setObjectName(QStringLiteral("frmHostlens"));
     setWindowTitle(QString::fromUtf8(layout::MainWindowDesign().caption));
     setFont(WindowFont());
-    std::thread imagePlugins(loadImagePlugins);
+    posixio::SideThread imagePlugins(loadImagePlugins);
     buildControls();
     m_form = std::make_unique<MainForm>(makeView(), services);
     buildMenus();

@@ -96,6 +96,5 @@ FontSetUp::~FontSetUp()
 
 void FontSetUp::wait()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    m_thread.join();
 }

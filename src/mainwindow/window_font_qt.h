@@ -2,9 +2,9 @@
 
 #include "form_layout.h"
 
-#include <QFont>
+#include "side_thread.h"
 
-#include <thread>
+#include <QFont>
 
 // The program's default font: the largest size of our preferred families at which every design
 // text of the main window fits its control, so no caption is ever cut off.
@@ -15,7 +15,7 @@ bool DesignTextFits(const QFont &font, layout::Kind kind, layout::Look look, con
                     int widthPx, int heightPx);
 
 // Reads the system's font configuration and font lists (fontconfig's set-up, which Qt otherwise
-// does at the first font it needs) on another thread. Made before the QApplication, it runs while
+// does at the first font it needs) on a side thread. Made before the QApplication, it runs while
 // Qt connects to the display; wait() before the first font is used.
 class FontSetUp
 {
@@ -27,5 +27,5 @@ public:
     void wait();
 
 private:
-    std::thread m_thread;
+    posixio::SideThread m_thread;
 };
