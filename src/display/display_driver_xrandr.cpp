@@ -10,6 +10,10 @@
 //   `xrandr --verbose` prints). Mode 0 reads the server afresh (the screen resources in force,
 //   without a hardware probe); higher mode numbers come from that reading, as the enumeration of
 //   the platform the program comes from does.
+// - Afresh, at the cost of one round trip: the server announces every change of the screen, its
+//   CRTCs, its outputs and its set of modes, so after a sync that brings no announcement the last
+//   reading is still the server's answer and is given again. The same holds for the current
+//   values. The opening thread takes the first reading of each while the window is built.
 // - Refresh and bits per pixel: mode_arithmetic.h. Bits per pixel are the root depth's, for listed
 //   and current modes alike.
 // - Current values: the mode on the device's CRTC, width and height as the mode lists them (not
@@ -122,8 +126,12 @@ template <typename Body> int32_t underGrab(Session &s, Body body)
 } // namespace
 
 XrandrDisplayDriver::XrandrDisplayDriver(const std::string &displayName)
-    : m_opening(std::async(std::launch::async,
-                           [displayName] { return std::make_unique<Session>(displayName); }))
+    : m_opening([this, displayName] {
+          m_opened = std::make_unique<Session>(displayName);
+          // The first readings too: the program asks for both as soon as its window is built.
+          takeModes(*m_opened);
+          takeCurrent(*m_opened);
+      })
 {
 }
 
@@ -134,8 +142,10 @@ XrandrDisplayDriver::~XrandrDisplayDriver()
 
 Session &XrandrDisplayDriver::session() const
 {
-    if (!m_session)
-        m_session = m_opening.get();
+    if (!m_session) {
+        m_opening.join();
+        m_session = std::move(m_opened);
+    }
     return *m_session;
 }
 
@@ -144,19 +154,32 @@ bool XrandrDisplayDriver::isUsable() const
     return session().usable();
 }
 
-void XrandrDisplayDriver::readDevice()
+bool XrandrDisplayDriver::unchangedSince(const std::optional<uint64_t> &notices)
 {
-    m_reading.clear();
-    m_haveReading = true;
-    if (!session().usable())
-        return;
+    if (!notices)
+        return false;
     Session &s = session();
     Call call(s, Sends::RepliedRequestsOnly);
+    s.syncScreen();
+    return !call.failed() && s.notices() == *notices;
+}
+
+void XrandrDisplayDriver::takeModes(Session &s)
+{
+    m_reading.clear();
+    m_readingNotices.reset();
+    if (!s.usable())
+        return;
+    Call call(s, Sends::RepliedRequestsOnly);
+    const uint64_t notices = s.notices(); // any notice from here on makes the reading old
     Resources res = s.resources();
     if (!res)
         return;
     Device device = currentDevice(s, *res);
-    if (!device.info || call.failed())
+    if (call.failed())
+        return;
+    m_readingNotices = notices; // no device is an answer too, until a notice says otherwise
+    if (!device.info)
         return;
     std::vector<ModeTiming> table;
     table.reserve(static_cast<size_t>(res->nmode));
@@ -164,6 +187,49 @@ void XrandrDisplayDriver::readDevice()
         table.push_back(timingOf(res->modes[i]));
     const std::vector<uint64_t> ids(device.info->modes, device.info->modes + device.info->nmode);
     m_reading = listModes(device.output, ids, table, s.bitsPerPixel());
+}
+
+void XrandrDisplayDriver::takeCurrent(Session &s)
+{
+    m_current = {};
+    m_currentNotices.reset();
+    if (!s.usable())
+        return;
+    Call call(s, Sends::RepliedRequestsOnly);
+    const uint64_t notices = s.notices();
+    Resources res = s.resources();
+    if (!res)
+        return;
+    Device device = currentDevice(s, *res);
+    CrtcInfo crtc;
+    if (device.info && device.info->crtc != 0)
+        crtc.reset(XRRGetCrtcInfo(s.display(), res.get(), device.info->crtc));
+    if (call.failed())
+        return;
+    m_currentNotices = notices;
+    if (!crtc || crtc->mode == 0)
+        return;
+    if (const XRRModeInfo *mode = findMode(*res, crtc->mode))
+        m_current = currentValues(timingOf(*mode), s.bitsPerPixel());
+}
+
+void XrandrDisplayDriver::forgetReadings()
+{
+    // The server announces our own changes too; not waiting for that makes them plain.
+    m_readingNotices.reset();
+    m_currentNotices.reset();
+}
+
+void XrandrDisplayDriver::readDevice()
+{
+    m_haveReading = true;
+    if (!session().usable()) {
+        m_reading.clear();
+        m_readingNotices.reset();
+        return;
+    }
+    if (!unchangedSince(m_readingNotices))
+        takeModes(session());
 }
 
 bool XrandrDisplayDriver::enumerateMode(int32_t modeNumber, ModeRecord &record)
@@ -184,21 +250,9 @@ CurrentDisplayMode XrandrDisplayDriver::currentMode()
 {
     if (!session().usable())
         return {};
-    Session &s = session();
-    Call call(s, Sends::RepliedRequestsOnly);
-    Resources res = s.resources();
-    if (!res)
-        return {};
-    Device device = currentDevice(s, *res);
-    if (!device.info || device.info->crtc == 0)
-        return {};
-    CrtcInfo crtc(XRRGetCrtcInfo(s.display(), res.get(), device.info->crtc));
-    if (!crtc || crtc->mode == 0 || call.failed())
-        return {};
-    const XRRModeInfo *mode = findMode(*res, crtc->mode);
-    if (!mode)
-        return {};
-    return currentValues(timingOf(*mode), s.bitsPerPixel());
+    if (!unchangedSince(m_currentNotices))
+        takeCurrent(session());
+    return m_current;
 }
 
 int32_t XrandrDisplayDriver::changeMode(const ModeRecord &record)
@@ -209,6 +263,7 @@ int32_t XrandrDisplayDriver::changeMode(const ModeRecord &record)
         return DisplayChangeResult::BadMode;
 
     Session &s = session();
+    forgetReadings();
     return underGrab(
         s, [&](Call &call, XRRScreenResources *res) { return switchMode(s, call, res, record); });
 }
@@ -344,6 +399,7 @@ int32_t XrandrDisplayDriver::restoreConfiguration(const DisplayConfiguration &co
     if (!session().usable() || !config.valid)
         return DisplayChangeResult::Failed;
     Session &s = session();
+    forgetReadings();
     return underGrab(
         s, [&](Call &call, XRRScreenResources *res) { return restoreHeads(s, call, res, config); });
 }

@@ -58,16 +58,6 @@ void onXIOExit(Display *, void *deadFlag)
     *static_cast<bool *>(deadFlag) = true;
 }
 
-void readScreenNotices(Display *display, const bool &dead)
-{
-    // Screen-change notices keep Xlib's idea of the screen size current.
-    while (!dead && XEventsQueued(display, QueuedAlready) > 0) {
-        XEvent event;
-        XNextEvent(display, &event);
-        XRRUpdateConfiguration(&event);
-    }
-}
-
 } // namespace
 
 // --- Error trapping --------------------------------------------------------------------------
@@ -132,7 +122,12 @@ Session::Session(const std::string &name)
                 XFree(f);
             }
             m_bitsPerPixel = bitsPerPixelFor(formats, depth);
-            XRRSelectInput(m_display, m_root, RRScreenChangeNotifyMask);
+            // Every change of the screen, its CRTCs and outputs, and (RandR 1.4) of the set of
+            // modes is announced: the notices say when an earlier reading no longer holds.
+            int mask = RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask;
+            if (major > 1 || (major == 1 && minor >= 4))
+                mask |= RRResourceChangeNotifyMask;
+            XRRSelectInput(m_display, m_root, mask);
         }
     }
     if (!randr && m_display)
@@ -186,11 +181,22 @@ bool Session::fakesModeChanges()
     return m_fakesModeChanges;
 }
 
+void Session::takeNotices()
+{
+    // Screen-change notices keep Xlib's idea of the screen size current.
+    while (m_display && !m_dead && XEventsQueued(m_display, QueuedAlready) > 0) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        XRRUpdateConfiguration(&event);
+        ++m_notices;
+    }
+}
+
 void Session::syncScreen()
 {
     // After the sync every screen-change notice sent before it is queued.
     XSync(m_display, False);
-    readScreenNotices(m_display, m_dead);
+    takeNotices();
 }
 
 bool Session::setScreenSize(const ScreenSize &size, ErrorTrap &trap)
@@ -207,7 +213,7 @@ Call::Call(Session &session, Sends sends)
     : m_session(session), m_trap(session.display()), m_sends(sends)
 {
     // Notices queued by earlier replies.
-    readScreenNotices(m_session.display(), false);
+    m_session.takeNotices();
 }
 
 Call::~Call()

@@ -65,8 +65,13 @@ public:
     ScreenSize screenSize() const;
     // True on a server that only pretends to switch modes (Xwayland); asked once, inside a Call.
     bool fakesModeChanges();
-    // Reads every screen-change notice the server has sent so far.
+    // Takes the change notices already queued.
+    void takeNotices();
+    // Reads every change notice the server has sent so far: it waits for the server.
     void syncScreen();
+    // How many change notices (of the screen, a CRTC, an output or the set of modes) have been
+    // taken. While it stays the same nothing a reading depends on has changed.
+    uint64_t notices() const { return m_notices; }
     // Sets the screen size and waits for the server's answer; false on an error or a lost server.
     bool setScreenSize(const ScreenSize &size, ErrorTrap &trap);
 
@@ -81,6 +86,7 @@ private:
     int m_screen = 0;
     Window m_root = 0;
     int32_t m_bitsPerPixel = 0;
+    uint64_t m_notices = 0;
 };
 
 // What a call sends besides requests with replies decides whether it syncs at its end.

@@ -427,6 +427,44 @@ TEST_F(XrandrServerTest, AModeRemovedSinceTheListingFailsCleanly)
     EXPECT_EQ(currentId(), originalModeId);
 }
 
+// The driver gives a reading again while the server announces no change: what other clients
+// change in between must still show at once.
+TEST_F(XrandrServerTest, ReadingsFollowWhatOtherClientsChange)
+{
+    REQUIRE_SWITCHING();
+    XrandrDisplayDriver driver(display);
+    FakeMessageBox boxes;
+    DisplayModeCatalogue module(driver, boxes);
+    std::vector<std::string> texts;
+    module.ListDisplayModes(texts);
+    const size_t before = module.DisplayModes.size();
+    const CurrentDisplayMode inForce = driver.currentMode();
+
+    const uint64_t added = addMode(
+        "hostlens-later", {"60", "1000", "1040", "1100", "1200", "700", "703", "710", "740"});
+    ASSERT_NE(added, 0u);
+    module.ListDisplayModes(texts);
+    EXPECT_EQ(module.DisplayModes.size(), before + 1);
+    EXPECT_GE(indexOf(module, added), 0);
+
+    ASSERT_EQ(run({"xrandr", "-d", display, "--output", outputName, "--mode", "hostlens-later"})
+                  .exitCode,
+              0);
+    EXPECT_EQ(driver.currentMode(), CurrentDisplayMode(1000, 700, originalScreen.bitsPerPixel,
+                                                       std::lround(60e6 / (1200.0 * 740))));
+    ASSERT_EQ(run({"xrandr", "-d", display, "--output", outputName, "--mode", hex(originalModeId)})
+                  .exitCode,
+              0);
+    EXPECT_EQ(driver.currentMode(), inForce);
+
+    ASSERT_EQ(run({"xrandr", "-d", display, "--delmode", outputName, "hostlens-later"}).exitCode, 0);
+    run({"xrandr", "-d", display, "--rmmode", "hostlens-later"});
+    addedModes.clear();
+    module.ListDisplayModes(texts);
+    EXPECT_EQ(module.DisplayModes.size(), before);
+    EXPECT_EQ(indexOf(module, added), -1);
+}
+
 TEST_F(XrandrServerTest, InterlacedAndDoublescanModesReadTheirRealRefresh)
 {
     REQUIRE_SWITCHING();
