@@ -83,6 +83,31 @@ int FindCLibrary(dl_phdr_info *info, size_t, void *data)
     return 1;
 }
 
+// The width from the first "address sizes" line of a cpuinfo file. The line is in the first
+// processor's record, so the file is read only as far as the first whole line of that name: the
+// kernel writes each record anew for each read, and every processor has one.
+std::optional<int> ReadVirtualAddressBits(const std::string &path)
+{
+    const posixio::Fd fd = posixio::openRegularFile(path);
+    if (!fd)
+        return std::nullopt;
+    std::string text;
+    char chunk[4096];
+    while (text.size() < kMaxFileBytes) {
+        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        if (n <= 0)
+            break;
+        text.append(chunk, static_cast<size_t>(n));
+        const size_t wholeLines = text.rfind('\n');
+        if (wholeLines == std::string::npos)
+            continue;
+        if (const std::optional<int> bits =
+                VirtualAddressBits(std::string_view(text).substr(0, wholeLines + 1)))
+            return bits;
+    }
+    return VirtualAddressBits(text);
+}
+
 } // namespace
 
 LinuxSystemPaths LinuxSystemPaths::UnderRoot(const std::string &root)
@@ -180,9 +205,8 @@ AvailableMemory LinuxSystemSource::availableWithin(uint64_t addressSpaceBytes)
 uint64_t LinuxSystemSource::userAddressSpaceBytes()
 {
     if (!m_virtualAddressBits) {
-        const std::optional<std::string> cpuinfo = posixio::readFile(m_paths.cpuinfo, kMaxFileBytes);
-        m_virtualAddressBits = (cpuinfo ? VirtualAddressBits(*cpuinfo) : std::nullopt)
-                                   .value_or(kDefaultVirtualAddressBits);
+        m_virtualAddressBits =
+            ReadVirtualAddressBits(m_paths.cpuinfo).value_or(kDefaultVirtualAddressBits);
     }
     const uint64_t width = UserAddressSpaceBytes(*m_virtualAddressBits);
     // The limit can change while the program runs, so it is asked each time.

@@ -298,6 +298,25 @@ TEST(LinuxSystemSourceFixtures, FilesRewrittenBetweenReadingsAreReadAnew)
     EXPECT_EQ(source.availableMemory(), AvailableMemory{});
 }
 
+// The width is read only as far as its line; a line that a read cuts in two still counts whole.
+TEST(LinuxSystemSourceFixtures, TheAddressWidthLineIsReadWholeWhereverAReadEnds)
+{
+    const testsupport::ScratchDir scratch("hostlens-sysinfo");
+    ASSERT_TRUE(scratch.made());
+    fs::create_directories(scratch.path("proc"));
+    const std::string line = "address sizes\t: 46 bits physical, 57 bits virtual\n";
+    for (const size_t cut : {size_t{4096 - 20}, size_t{4096 - 1}, size_t{4096}, size_t{9000}}) {
+        SCOPED_TRACE(cut);
+        // A first record with a flags line long enough to put the width line at `cut`.
+        std::string record = "processor\t: 0\nflags\t\t: ";
+        record += std::string(cut - record.size() - 1, 'f') + "\n";
+        record += line + "\nprocessor\t: 1\naddress sizes\t: 46 bits physical, 48 bits virtual\n";
+        scratch.write("proc/cpuinfo", record);
+        LinuxSystemSource source(LinuxSystemPaths::UnderRoot(scratch.path()));
+        EXPECT_EQ(source.memoryStatus().bytesTotalVirtual, ExpectedAddressSpace(uint64_t{1} << 56));
+    }
+}
+
 TEST(LinuxSystemSourceFixtures, ANameThatIsNotUtf8IsShownWithReplacementCharacters)
 {
     const testsupport::ScratchDir scratch("hostlens-sysinfo");
