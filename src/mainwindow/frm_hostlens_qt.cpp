@@ -117,7 +117,9 @@ void frmHostlens::buildControls()
         }
         case layout::Kind::ComboBox: {
             auto *combo = new QComboBox(parent);
-            combo->setEditable(true);
+            // Editable through its own line edit: setEditable() would also build the drop-down
+            // list's view at once, which the combo otherwise builds when first opened.
+            combo->setLineEdit(new QLineEdit(combo));
             combo->setInsertPolicy(QComboBox::NoInsert);
             // Typed text stays as typed: completed inline, it would select a mode the user
             // never picked once the field lost the focus.

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <vector>
+
 #include <fontconfig/fontconfig.h>
 
 namespace
@@ -47,6 +50,28 @@ bool DesignTextFits(const QFont &font, layout::Kind kind, layout::Look look, con
 namespace
 {
 
+struct DesignText {
+    const layout::Control *control;
+    QString text;
+    layout::Rect px;
+};
+
+// The design texts, those with the least room for each character first: a size too large for
+// one of them is then found out at the first text or two, not after measuring most of them.
+std::vector<DesignText> TightestFirst()
+{
+    std::vector<DesignText> texts;
+    for (const layout::Control &c : layout::MainWindowDesign().controls)
+        texts.push_back({&c, QString::fromUtf8(c.text), layout::PixelRect(c.twips)});
+    const auto roomPerChar = [](const DesignText &t) {
+        return t.text.isEmpty() ? 1e9 : double(t.px.width) / double(t.text.size());
+    };
+    std::stable_sort(texts.begin(), texts.end(), [&](const DesignText &a, const DesignText &b) {
+        return roomPerChar(a) < roomPerChar(b);
+    });
+    return texts;
+}
+
 QFont searchWindowFont()
 {
     // Narrow families first: the captions were laid out for a narrow 8-point system font. Each
@@ -54,21 +79,17 @@ QFont searchWindowFont()
     // usually fits and goes down.
     const QStringList families{QStringLiteral("DejaVu Sans Condensed"),
                                QStringLiteral("DejaVu Sans")};
+    const std::vector<DesignText> texts = TightestFirst();
     QFont font;
     for (const QString &family : families) {
         for (int pixels = 11; pixels >= 9; --pixels) {
             font = QFont(family);
             font.setStyleHint(QFont::SansSerif);
             font.setPixelSize(pixels);
-            bool fits = true;
-            for (const layout::Control &c : layout::MainWindowDesign().controls) {
-                const layout::Rect px = layout::PixelRect(c.twips);
-                if (!DesignTextFits(font, c.kind, c.look, QString::fromUtf8(c.text), px.width,
-                                    px.height)) {
-                    fits = false;
-                    break;
-                }
-            }
+            const bool fits = std::all_of(texts.begin(), texts.end(), [&](const DesignText &t) {
+                return DesignTextFits(font, t.control->kind, t.control->look, t.text, t.px.width,
+                                      t.px.height);
+            });
             if (fits)
                 return font;
         }
