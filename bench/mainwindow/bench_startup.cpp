@@ -6,13 +6,16 @@
 //                            with one label; labels: the bare window with the main window's
 //                            thirty-odd captions and value labels, as plain labels in the
 //                            default font) and exits at its first paint
-//   bench_startup phases     one real start, printing the time each phase took
-//   bench_startup phases-bare  the same for the bare window
+//   bench_startup phases     one real start, printing the time each phase took, with the main
+//                            thread's time on a CPU and its time waiting for one
+//   bench_startup phases-bare|phases-labels  the same for the bare window, or the one with labels
 //
 // Uses the X display in DISPLAY (or HOSTLENS_TEST_DISPLAY); without one, Qt's offscreen platform.
 #include "form_layout_qt.h"
 #include "main_window_layout.h"
+#include "program_start_qt.h"
 #include "real_window.h"
+#include "session_bus_qt.h"
 #include "window_font_qt.h"
 
 #include <QApplication>
@@ -33,6 +36,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -70,6 +74,28 @@ private:
 
 enum class Kind { Real, Bare, Text, Labels };
 
+// The calling thread's time on a CPU, and its time runnable but waiting for one as the scheduler
+// counts it (zero where the kernel keeps no such count).
+struct ThreadTimes {
+    long long runNs = 0;
+    long long queuedNs = 0;
+};
+
+ThreadTimes threadTimes()
+{
+    ThreadTimes t;
+    timespec cpu{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) == 0)
+        t.runNs = cpu.tv_sec * 1000000000LL + cpu.tv_nsec;
+    if (FILE *f = std::fopen("/proc/thread-self/schedstat", "r")) {
+        unsigned long long run = 0, queued = 0;
+        if (std::fscanf(f, "%llu %llu", &run, &queued) == 2)
+            t.queuedNs = static_cast<long long>(queued);
+        std::fclose(f);
+    }
+    return t;
+}
+
 // The main window's captions and value fields as plain labels where the window has them, in the
 // default font; the value labels show a figure-sized text.
 void addLabels(QMainWindow &window)
@@ -95,19 +121,32 @@ int startOnce(int argc, char **argv, Kind kind, bool phases = false)
 {
     QElapsedTimer clock;
     clock.start();
+    ThreadTimes times = threadTimes();
     auto phase = [&](const char *name) {
+        const qint64 wallNs = clock.nsecsElapsed();
+        const ThreadTimes now = threadTimes();
         if (phases)
-            std::fprintf(stderr, "%-12s %7.2f ms\n", name, clock.nsecsElapsed() / 1e6);
+            std::fprintf(stderr, "%-12s %7.2f ms  on a CPU %6.2f  waiting for one %6.2f\n", name,
+                         wallNs / 1e6, (now.runNs - times.runNs) / 1e6,
+                         (now.queuedNs - times.queuedNs) / 1e6);
+        times = threadTimes();
         clock.restart();
     };
     const bool real = kind == Kind::Real;
     std::optional<FontSetUp> fonts;
-    if (real)
-        fonts.emplace(); // as the program does
+    if (real) {
+        BeforeApplication(); // as the program does
+        fonts.emplace();
+    }
     QApplication app(argc, argv);
-    if (fonts)
-        fonts->wait();
+    std::optional<SessionBusSetUp> bus;
+    if (real)
+        bus.emplace(); // as the program does
     phase("application");
+    if (fonts) {
+        fonts->wait();
+        phase("  font set-up"); // what is left of it once the application is made
+    }
     FirstPaint watcher;
     std::unique_ptr<RealWindow> realWindow;
     std::unique_ptr<QMainWindow> bare;
@@ -116,7 +155,7 @@ int startOnce(int argc, char **argv, Kind kind, bool phases = false)
         // The same parts as RealWindow, timed one by one.
         LinuxComposition adapters;
         phase("  adapters");
-        QApplication::setFont(WindowFont()); // as the program does
+        SetUpApplication(app); // the font, chosen here
         phase("  font");
         frmHostlens window(adapters.mainWindow());
         phase("  window");
@@ -126,13 +165,14 @@ int startOnce(int argc, char **argv, Kind kind, bool phases = false)
         }
         phase("load");
         window.installEventFilter(&watcher);
-        window.show();
+        ShowMainWindow(window);
+        phase("show");
         const int rc = app.exec();
-        phase("show+paint");
+        phase("paint");
         return rc;
     }
     if (real) {
-        QApplication::setFont(WindowFont()); // as the program does
+        SetUpApplication(app); // as the program does
         realWindow = std::make_unique<RealWindow>();
         phase("construct");
         {
@@ -153,9 +193,13 @@ int startOnce(int argc, char **argv, Kind kind, bool phases = false)
         phase("construct");
     }
     shown->installEventFilter(&watcher);
-    shown->show();
+    if (real)
+        ShowMainWindow(*shown); // as the program does
+    else
+        shown->show();
+    phase("show");
     const int rc = app.exec();
-    phase("show+paint");
+    phase("paint");
     return rc;
 }
 
@@ -236,9 +280,12 @@ int main(int argc, char **argv)
         return startOnce(argc, argv, Kind::Real, true);
     if (argc == 2 && std::strcmp(argv[1], "phases-bare") == 0)
         return startOnce(argc, argv, Kind::Bare, true);
+    if (argc == 2 && std::strcmp(argv[1], "phases-labels") == 0)
+        return startOnce(argc, argv, Kind::Labels, true);
 
     const int runs = std::getenv("RUNS") ? std::atoi(std::getenv("RUNS")) : 15;
     std::vector<double> realMs, bareMs, textMs, labelsMs;
+    std::vector<double> realToLabels; // round by round
     long realRss = 0, bareRss = 0, textRss = 0, labelsRss = 0;
     runChild(argv[0], "bare"); // warm the caches once
     for (int i = 0; i < runs; ++i) {
@@ -247,6 +294,7 @@ int main(int argc, char **argv)
         Sample l = runChild(argv[0], "labels");
         Sample r = runChild(argv[0], "real");
         labelsMs.push_back(l.ms);
+        realToLabels.push_back(r.ms / l.ms);
         labelsRss = std::max(labelsRss, l.maxRssKb);
         bareMs.push_back(b.ms);
         textMs.push_back(t.ms);
@@ -269,5 +317,8 @@ int main(int argc, char **argv)
     std::printf("bare window with the same labels: %.1f ms, %ld KiB; real against it: ratio %.2f, "
                 "%.2f MiB more\n",
                 lm, labelsRss, rm / lm, (realRss - labelsRss) / 1024.0);
+    // The machine's speed drifts over a run (other work, a busy host): the two starts of one
+    // round see the same machine, so the ratio of each round is steadier than that of medians.
+    std::printf("  the same, round by round: median ratio %.2f\n", median(realToLabels));
     return 0;
 }
