@@ -223,13 +223,8 @@ void XrandrDisplayDriver::forgetReadings()
 void XrandrDisplayDriver::readDevice()
 {
     m_haveReading = true;
-    if (!session().usable()) {
-        m_reading.clear();
-        m_readingNotices.reset();
-        return;
-    }
-    if (!unchangedSince(m_readingNotices))
-        takeModes(session());
+    if (!session().usable() || !unchangedSince(m_readingNotices))
+        takeModes(session()); // with no server: no modes
 }
 
 bool XrandrDisplayDriver::enumerateMode(int32_t modeNumber, ModeRecord &record)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 #include <dirent.h>
@@ -49,20 +50,29 @@ Fd openAt(int dirFd, const std::string &name, int flags)
 
 std::optional<std::string> readAll(int fd, std::size_t limit)
 {
+    return readUntil(fd, limit, SIZE_MAX, nullptr);
+}
+
+std::optional<std::string> readUntil(int fd, std::size_t limit, std::size_t chunk,
+                                     const std::function<bool(std::string_view)> &enough)
+{
     if (fd < 0)
         return std::nullopt;
     std::string data;
-    char chunk[16384];
+    char buffer[16384];
+    const std::size_t step = std::clamp<std::size_t>(chunk, 1, sizeof buffer);
     while (data.size() < limit) {
-        const std::size_t want = std::min(sizeof chunk, limit - data.size());
-        const ssize_t n = ::pread(fd, chunk, want, static_cast<off_t>(data.size()));
+        const std::size_t want = std::min(step, limit - data.size());
+        const ssize_t n = ::pread(fd, buffer, want, static_cast<off_t>(data.size()));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return std::nullopt;
         if (n == 0)
             break;
-        data.append(chunk, static_cast<std::size_t>(n));
+        data.append(buffer, static_cast<std::size_t>(n));
+        if (enough && enough(data))
+            break;
     }
     return data;
 }

@@ -62,6 +62,11 @@ Fd openRegularFile(const std::string &path);
 // alone and a file kept open can be read again); nothing when a read fails.
 std::optional<std::string> readAll(int fd, std::size_t limit);
 
+// As readAll, at most `chunk` bytes (and 16 KiB) a read, stopping early once `enough` holds for
+// what has been read so far.
+std::optional<std::string> readUntil(int fd, std::size_t limit, std::size_t chunk,
+                                     const std::function<bool(std::string_view)> &enough);
+
 // The first `limit` bytes of a regular file (opened as openRegularFile opens it).
 std::optional<std::string> readFile(const std::string &path, std::size_t limit = 1 << 20);
 

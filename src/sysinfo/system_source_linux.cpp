@@ -88,24 +88,19 @@ int FindCLibrary(dl_phdr_info *info, size_t, void *data)
 // kernel writes each record anew for each read, and every processor has one.
 std::optional<int> ReadVirtualAddressBits(const std::string &path)
 {
+    std::optional<int> bits;
+    const auto wholeLinesHaveIt = [&bits](std::string_view text) {
+        const size_t end = text.rfind('\n');
+        if (end != std::string_view::npos)
+            bits = VirtualAddressBits(text.substr(0, end + 1));
+        return bits.has_value();
+    };
     const posixio::Fd fd = posixio::openRegularFile(path);
-    if (!fd)
-        return std::nullopt;
-    std::string text;
-    char chunk[4096];
-    while (text.size() < kMaxFileBytes) {
-        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-        if (n <= 0)
-            break;
-        text.append(chunk, static_cast<size_t>(n));
-        const size_t wholeLines = text.rfind('\n');
-        if (wholeLines == std::string::npos)
-            continue;
-        if (const std::optional<int> bits =
-                VirtualAddressBits(std::string_view(text).substr(0, wholeLines + 1)))
-            return bits;
-    }
-    return VirtualAddressBits(text);
+    const std::optional<std::string> text =
+        posixio::readUntil(fd.get(), kMaxFileBytes, 4096, wholeLinesHaveIt);
+    if (!bits && text)
+        bits = VirtualAddressBits(*text);
+    return bits;
 }
 
 } // namespace
