@@ -2,12 +2,16 @@
 
 #include <windows.h>
 
+#include <array>
+#include <cstddef>
 #include <cstring>
 
 namespace
 {
 
-static_assert(offsetof(DEVMODEA, dmDisplayFrequency) + sizeof(DWORD) == DriverRecordBytes,
+using RecordBytesToken = Win32DisplayDriver::SettingsBytes;
+constexpr std::size_t RecordBytes = RecordBytesToken::Size;
+static_assert(offsetof(DEVMODEA, dmDisplayFrequency) + sizeof(DWORD) == RecordBytes,
               "the first form of the record ends after the refresh rate");
 
 // A whole DEVMODEA, zeroed, of which the calls see the first 124 bytes (its size field says so).
@@ -15,15 +19,15 @@ struct SettingsRecord {
     DEVMODEA mode{};
 
     SettingsRecord() { mode.dmSize = ModeRecordSize; }
-    explicit SettingsRecord(const std::array<uint8_t, DriverRecordBytes> &bytes)
+    explicit SettingsRecord(const RecordBytesToken &token)
     {
-        std::memcpy(&mode, bytes.data(), DriverRecordBytes);
+        std::memcpy(&mode, token.bytes.data(), RecordBytes);
     }
-    std::array<uint8_t, DriverRecordBytes> bytes() const
+    DriverToken token() const
     {
-        std::array<uint8_t, DriverRecordBytes> out{};
-        std::memcpy(out.data(), &mode, DriverRecordBytes);
-        return out;
+        RecordBytesToken out;
+        std::memcpy(out.bytes.data(), &mode, RecordBytes);
+        return DriverToken::of(out);
     }
 };
 
@@ -43,9 +47,11 @@ int32_t changeResult(LONG result)
     }
 }
 
-int32_t switchTo(const std::array<uint8_t, DriverRecordBytes> &bytes)
+int32_t switchTo(const DriverToken &token)
 {
-    SettingsRecord record(bytes);
+    // A record no enumeration wrote goes as it stands: zero but for its size.
+    const RecordBytesToken *bytes = token.as<RecordBytesToken>();
+    SettingsRecord record = bytes ? SettingsRecord(*bytes) : SettingsRecord();
     return changeResult(ChangeDisplaySettingsA(&record.mode, Win32DisplayDriver::SwitchFlags));
 }
 
@@ -55,12 +61,15 @@ bool Win32DisplayDriver::enumerateMode(int32_t modeNumber, ModeRecord &record)
 {
     if (modeNumber < 0)
         return false;
-    SettingsRecord settings(record.driverRecord);
+    // The record's own bytes where an enumeration wrote it before, as the scratch record of the
+    // counting pass was; zero but for the size otherwise.
+    const RecordBytesToken *earlier = record.driver.as<RecordBytesToken>();
+    SettingsRecord settings = earlier ? SettingsRecord(*earlier) : SettingsRecord();
     settings.mode.dmSize = record.dmSize;
     settings.mode.dmDriverExtra = 0; // no room for driver data follows the record
     if (!EnumDisplaySettingsA(nullptr, static_cast<DWORD>(modeNumber), &settings.mode))
         return false;
-    record.driverRecord = settings.bytes();
+    record.driver = settings.token();
     record.dmSize = settings.mode.dmSize;
     record.dmDriverExtra = settings.mode.dmDriverExtra;
     record.dmBitsPerPel = static_cast<int32_t>(settings.mode.dmBitsPerPel);
@@ -83,7 +92,7 @@ CurrentDisplayMode Win32DisplayDriver::currentMode()
 
 int32_t Win32DisplayDriver::changeMode(const ModeRecord &record)
 {
-    return switchTo(record.driverRecord);
+    return switchTo(record.driver);
 }
 
 DisplayConfiguration Win32DisplayDriver::captureConfiguration()
@@ -93,9 +102,7 @@ DisplayConfiguration Win32DisplayDriver::captureConfiguration()
     if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &settings.mode))
         return configuration;
     configuration.valid = true;
-    configuration.screenWidthPx = static_cast<int32_t>(settings.mode.dmPelsWidth);
-    configuration.screenHeightPx = static_cast<int32_t>(settings.mode.dmPelsHeight);
-    configuration.driverRecord = settings.bytes();
+    configuration.driver = settings.token();
     return configuration;
 }
 
@@ -103,5 +110,10 @@ int32_t Win32DisplayDriver::restoreConfiguration(const DisplayConfiguration &con
 {
     if (!configuration.valid)
         return DisplayChangeResult::Failed;
-    return switchTo(configuration.driverRecord);
+    return switchTo(configuration.driver);
+}
+
+std::optional<int64_t> Win32DisplayDriver::refreshMilliHz(const ModeRecord &) const
+{
+    return std::nullopt; // the settings give whole hertz only
 }

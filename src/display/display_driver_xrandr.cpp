@@ -98,9 +98,8 @@ Device currentDevice(Session &s, XRRScreenResources &res)
     return {};
 }
 
-int32_t switchMode(Session &s, Call &call, XRRScreenResources *res, const ModeRecord &record);
-int32_t restoreHeads(Session &s, Call &call, XRRScreenResources *res,
-                     const DisplayConfiguration &config);
+int32_t switchMode(Session &s, Call &call, XRRScreenResources *res, const ListedMode &listed);
+int32_t restoreHeads(Session &s, Call &call, XRRScreenResources *res, const Arrangement &config);
 
 // What a change that could not be made returns: Failed once the server has gone.
 int32_t refusal(const Session &s)
@@ -254,33 +253,34 @@ int32_t XrandrDisplayDriver::changeMode(const ModeRecord &record)
 {
     if (!session().usable())
         return DisplayChangeResult::Failed;
-    if (!fitsXid(record.driverDeviceId) || !fitsXid(record.driverModeId))
+    const ListedMode *listed = listedMode(record);
+    if (!listed || !fitsXid(listed->outputId) || !fitsXid(listed->timing.id))
         return DisplayChangeResult::BadMode;
 
     Session &s = session();
     forgetReadings();
     return underGrab(
-        s, [&](Call &call, XRRScreenResources *res) { return switchMode(s, call, res, record); });
+        s, [&](Call &call, XRRScreenResources *res) { return switchMode(s, call, res, *listed); });
 }
 
 namespace
 {
 
-// A change of the record's output to its mode, inside underGrab.
-int32_t switchMode(Session &s, Call &call, XRRScreenResources *res, const ModeRecord &record)
+// A change of the listed mode's output to that mode, inside underGrab.
+int32_t switchMode(Session &s, Call &call, XRRScreenResources *res, const ListedMode &listed)
 {
     Display *dpy = s.display();
 
     // The very mode that was listed, still offered by its output.
-    const auto output = static_cast<RROutput>(record.driverDeviceId);
-    const auto modeId = static_cast<RRMode>(record.driverModeId);
+    const auto output = static_cast<RROutput>(listed.outputId);
+    const auto modeId = static_cast<RRMode>(listed.timing.id);
     if (!contains(res->outputs, res->noutput, output))
         return DisplayChangeResult::BadMode;
     OutputInfo out(XRRGetOutputInfo(dpy, res, output));
     if (!out)
         return s.dead() ? DisplayChangeResult::Failed : DisplayChangeResult::BadMode;
     const XRRModeInfo *mode = findMode(*res, modeId);
-    if (!contains(out->modes, out->nmode, modeId) || !mode || !sameTiming(timingOf(*mode), record))
+    if (!contains(out->modes, out->nmode, modeId) || !mode || timingOf(*mode) != listed.timing)
         return DisplayChangeResult::BadMode;
 
     // The output's CRTC, or a free one it can use.
@@ -364,65 +364,59 @@ DisplayConfiguration XrandrDisplayDriver::captureConfiguration()
     Resources res = s.resources();
     if (!res)
         return {};
-    DisplayConfiguration config;
-    const ScreenSize now = s.screenSize();
-    config.screenWidthPx = now.widthPx;
-    config.screenHeightPx = now.heightPx;
-    config.screenWidthMm = now.widthMm;
-    config.screenHeightMm = now.heightMm;
+    Arrangement config;
+    config.screen = s.screenSize();
     for (int i = 0; i < res->ncrtc; ++i) {
         CrtcInfo crtc(XRRGetCrtcInfo(s.display(), res.get(), res->crtcs[i]));
         if (!crtc)
             return {};
-        DisplayConfiguration::Head head;
-        head.driverHeadId = res->crtcs[i];
-        head.driverModeId = crtc->mode;
+        Arrangement::Head head;
+        head.crtcId = res->crtcs[i];
+        head.modeId = crtc->mode;
         head.xPx = crtc->x;
         head.yPx = crtc->y;
         head.rotation = crtc->rotation;
-        head.driverDeviceIds.assign(crtc->outputs, crtc->outputs + crtc->noutput);
+        head.outputIds.assign(crtc->outputs, crtc->outputs + crtc->noutput);
         config.heads.push_back(std::move(head));
     }
     if (call.failed())
         return {};
-    config.valid = true;
-    return config;
+    return {true, DriverToken::of(std::move(config))};
 }
 
 int32_t XrandrDisplayDriver::restoreConfiguration(const DisplayConfiguration &config)
 {
-    if (!session().usable() || !config.valid)
+    const Arrangement *arrangement = config.driver.as<Arrangement>();
+    if (!session().usable() || !config.valid || !arrangement)
         return DisplayChangeResult::Failed;
     Session &s = session();
     forgetReadings();
-    return underGrab(
-        s, [&](Call &call, XRRScreenResources *res) { return restoreHeads(s, call, res, config); });
+    return underGrab(s, [&](Call &call, XRRScreenResources *res) {
+        return restoreHeads(s, call, res, *arrangement);
+    });
 }
 
 namespace
 {
 
 // Putting a captured configuration back, inside underGrab.
-int32_t restoreHeads(Session &s, Call &call, XRRScreenResources *res,
-                     const DisplayConfiguration &config)
+int32_t restoreHeads(Session &s, Call &call, XRRScreenResources *res, const Arrangement &config)
 {
     Display *dpy = s.display();
 
     // Every id must still exist, or nothing is touched.
-    for (const DisplayConfiguration::Head &head : config.heads) {
-        if (!fitsXid(head.driverHeadId) || !contains(res->crtcs, res->ncrtc, head.driverHeadId))
+    for (const Arrangement::Head &head : config.heads) {
+        if (!fitsXid(head.crtcId) || !contains(res->crtcs, res->ncrtc, head.crtcId))
             return DisplayChangeResult::BadMode;
-        if (head.driverModeId != 0 &&
-            (!fitsXid(head.driverModeId) || !findMode(*res, head.driverModeId)))
+        if (head.modeId != 0 && (!fitsXid(head.modeId) || !findMode(*res, head.modeId)))
             return DisplayChangeResult::BadMode;
-        for (uint64_t id : head.driverDeviceIds)
+        for (uint64_t id : head.outputIds)
             if (!fitsXid(id) || !contains(res->outputs, res->noutput, id))
                 return DisplayChangeResult::BadMode;
     }
 
     const ScreenSize now = s.screenSize();
-    const ScreenPlan plan = planRestore(now, {config.screenWidthPx, config.screenHeightPx,
-                                              config.screenWidthMm, config.screenHeightMm});
+    const ScreenPlan plan = planRestore(now, config.screen);
     if (!plan.fits)
         return DisplayChangeResult::BadMode;
     if (plan.grown != now && !s.setScreenSize(plan.grown, call.trap()))
@@ -431,14 +425,14 @@ int32_t restoreHeads(Session &s, Call &call, XRRScreenResources *res,
     // Heads that go dark first, so that an output they hold is free for the others.
     int32_t result = DisplayChangeResult::Successful;
     for (int pass = 0; pass < 2 && !s.dead(); ++pass) {
-        for (const DisplayConfiguration::Head &head : config.heads) {
-            if ((pass == 0) != (head.driverModeId == 0))
+        for (const Arrangement::Head &head : config.heads) {
+            if ((pass == 0) != (head.modeId == 0))
                 continue;
-            std::vector<RROutput> outputs(head.driverDeviceIds.begin(), head.driverDeviceIds.end());
+            std::vector<RROutput> outputs(head.outputIds.begin(), head.outputIds.end());
             const int errorsBefore = call.trap().error();
             const Status status = XRRSetCrtcConfig(
-                dpy, res, static_cast<RRCrtc>(head.driverHeadId), CurrentTime, head.xPx, head.yPx,
-                static_cast<RRMode>(head.driverModeId), static_cast<Rotation>(head.rotation),
+                dpy, res, static_cast<RRCrtc>(head.crtcId), CurrentTime, head.xPx, head.yPx,
+                static_cast<RRMode>(head.modeId), static_cast<Rotation>(head.rotation),
                 outputs.empty() ? nullptr : outputs.data(), static_cast<int>(outputs.size()));
             XSync(dpy, False);
             if ((status != RRSetConfigSuccess || call.trap().error() != errorsBefore) &&
@@ -456,3 +450,11 @@ int32_t restoreHeads(Session &s, Call &call, XRRScreenResources *res,
 }
 
 } // namespace
+
+std::optional<int64_t> XrandrDisplayDriver::refreshMilliHz(const ModeRecord &record) const
+{
+    const ListedMode *listed = listedMode(record);
+    if (!listed)
+        return std::nullopt;
+    return xrandr::refreshMilliHz(listed->timing);
+}

@@ -1,18 +1,67 @@
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
+#include <optional>
+#include <utility>
 
 // The platform's mode record in its first form ends after the refresh rate: 124 bytes, which is
 // also what its size field says in every record the program hands to an enumeration.
 inline constexpr uint16_t ModeRecordSize = 124;
-inline constexpr std::size_t DriverRecordBytes = ModeRecordSize;
 
-// One display mode as the catalogue keeps it. The dm fields are the ones the program sets,
-// describes and matches; the rest is whatever the adapter needs to switch to exactly this mode,
-// and the program never edits a record between enumerating it and switching to it.
+// What an adapter keeps about a mode, or about a captured arrangement, so that it can later go
+// back to exactly that: a value of the adapter's own type, which only that adapter reads. The
+// catalogue copies tokens with their records and compares them, nothing more. Copies share one
+// immutable value; two tokens are equal when both are empty, or hold equal values of one type.
+class DriverToken
+{
+public:
+    DriverToken() = default;
+
+    template <typename T> static DriverToken of(T value)
+    {
+        DriverToken token;
+        token.m_value = std::make_shared<const Holder<T>>(std::move(value));
+        return token;
+    }
+
+    // The value, when this token holds one of type T (one made by the adapter that asks).
+    template <typename T> const T *as() const
+    {
+        const auto *holder = dynamic_cast<const Holder<T> *>(m_value.get());
+        return holder ? &holder->value : nullptr;
+    }
+
+    bool empty() const { return !m_value; }
+
+    bool operator==(const DriverToken &other) const
+    {
+        if (!m_value || !other.m_value)
+            return !m_value && !other.m_value;
+        return m_value->equals(*other.m_value);
+    }
+
+private:
+    struct Value {
+        virtual ~Value() = default;
+        virtual bool equals(const Value &other) const = 0;
+    };
+    template <typename T> struct Holder final : Value {
+        explicit Holder(T v) : value(std::move(v)) {}
+        bool equals(const Value &other) const override
+        {
+            const auto *same = dynamic_cast<const Holder *>(&other);
+            return same && same->value == value;
+        }
+        T value;
+    };
+
+    std::shared_ptr<const Value> m_value;
+};
+
+// One display mode as the catalogue keeps it: the four values the program describes and
+// matches, and the token of the adapter that listed it. The program never edits a record between
+// enumerating it and switching to it.
 struct ModeRecord {
     uint16_t dmSize = 0;        // set to ModeRecordSize before each enumeration
     uint16_t dmDriverExtra = 0; // no driver-private data follows the record
@@ -20,20 +69,7 @@ struct ModeRecord {
     int32_t dmPelsWidth = 0;
     int32_t dmPelsHeight = 0;
     int32_t dmDisplayFrequency = 0; // Hz; 0 and 1 mean the hardware's default rate
-
-    // An adapter whose platform hands out a whole mode record keeps its bytes here, to pass them
-    // back unchanged at a switch (the Win32 adapter: the 124 bytes of its DEVMODEA).
-    std::array<uint8_t, DriverRecordBytes> driverRecord{};
-
-    // An adapter that names modes by ids keeps them here: the device it was listed for, the
-    // mode itself, and the timing the mode had then, so that a switch can tell this very mode
-    // from one that has since replaced it under the same id (the XRandR adapter).
-    uint64_t driverDeviceId = 0;
-    uint64_t driverModeId = 0;
-    uint64_t dotClockHz = 0;
-    uint32_t hTotalPx = 0;
-    uint32_t vTotalLines = 0;
-    uint32_t modeFlags = 0; // adapter's own scan flags (interlace, doublescan, sync polarity)
+    DriverToken driver;
 
     bool operator==(const ModeRecord &) const = default;
 };
@@ -59,28 +95,11 @@ inline constexpr int32_t BadMode = -2;      // the record names no mode the devi
 inline constexpr int32_t Refused = -3;      // the device declined, or cannot really switch
 } // namespace DisplayChangeResult
 
-// The whole arrangement in force (screen size and every display controller), captured so that
-// it can be put back exactly as it was.
+// The whole arrangement in force, captured so that it can be put back exactly as it was; what
+// it holds is the adapter's own.
 struct DisplayConfiguration {
-    struct Head {
-        uint64_t driverHeadId = 0;
-        uint64_t driverModeId = 0; // 0: the head drives nothing
-        int32_t xPx = 0;
-        int32_t yPx = 0;
-        uint32_t rotation = 0;
-        std::vector<uint64_t> driverDeviceIds;
-
-        bool operator==(const Head &) const = default;
-    };
-
     bool valid = false; // false: nothing could be read, and there is nothing to restore
-    int32_t screenWidthPx = 0;
-    int32_t screenHeightPx = 0;
-    int32_t screenWidthMm = 0;
-    int32_t screenHeightMm = 0;
-    std::vector<Head> heads;
-    // An adapter whose platform captures the arrangement as one mode record keeps it here.
-    std::array<uint8_t, DriverRecordBytes> driverRecord{};
+    DriverToken driver;
 
     bool operator==(const DisplayConfiguration &) const = default;
 };
@@ -106,4 +125,8 @@ public:
     // The configuration in force, and putting a captured one back (a DisplayChangeResult code).
     virtual DisplayConfiguration captureConfiguration() = 0;
     virtual int32_t restoreConfiguration(const DisplayConfiguration &configuration) = 0;
+
+    // The refresh rate of a listed mode as exactly as the device gives it, in thousandths of a
+    // hertz; empty when the device knows only the whole hertz of dmDisplayFrequency.
+    virtual std::optional<int64_t> refreshMilliHz(const ModeRecord &record) const = 0;
 };

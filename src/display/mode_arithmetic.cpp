@@ -6,7 +6,11 @@
 namespace xrandr
 {
 
-int32_t refreshHz(const ModeTiming &mode)
+namespace
+{
+
+// Dot clock over the totals; empty when the totals are unknown.
+std::optional<double> exactHz(const ModeTiming &mode)
 {
     double lines = mode.vTotalLines;
     if (mode.flags & ModeDoubleScan)
@@ -14,11 +18,31 @@ int32_t refreshHz(const ModeTiming &mode)
     if (mode.flags & ModeInterlace)
         lines /= 2;
     if (mode.hTotalPx == 0 || lines <= 0)
+        return std::nullopt;
+    return static_cast<double>(mode.dotClockHz) / (mode.hTotalPx * lines);
+}
+
+} // namespace
+
+int32_t refreshHz(const ModeTiming &mode)
+{
+    const std::optional<double> hz = exactHz(mode);
+    if (!hz)
         return 0;
-    const double hz = static_cast<double>(mode.dotClockHz) / (mode.hTotalPx * lines);
-    if (!(hz < static_cast<double>(std::numeric_limits<int32_t>::max())))
+    if (!(*hz < static_cast<double>(std::numeric_limits<int32_t>::max())))
         return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(std::lround(hz));
+    return static_cast<int32_t>(std::lround(*hz));
+}
+
+std::optional<int64_t> refreshMilliHz(const ModeTiming &mode)
+{
+    const std::optional<double> hz = exactHz(mode);
+    if (!hz)
+        return std::nullopt;
+    const double milli = *hz * 1000.0;
+    if (!(milli < static_cast<double>(std::numeric_limits<int64_t>::max())))
+        return std::numeric_limits<int64_t>::max();
+    return std::llround(milli);
 }
 
 CurrentDisplayMode currentValues(const ModeTiming &mode, int32_t bitsPerPixel)
@@ -45,31 +69,26 @@ std::vector<ModeRecord> listModes(uint64_t outputId, const std::vector<uint64_t>
         ModeRecord r;
         r.dmSize = ModeRecordSize;
         r.dmBitsPerPel = bitsPerPixel;
-        r.driverDeviceId = outputId;
-        r.driverModeId = id;
+        ListedMode listed{outputId, ModeTiming{}};
+        listed.timing.id = id;
         for (const ModeTiming &mode : table) {
             if (mode.id != id)
                 continue;
             r.dmPelsWidth = static_cast<int32_t>(mode.widthPx);
             r.dmPelsHeight = static_cast<int32_t>(mode.heightPx);
             r.dmDisplayFrequency = refreshHz(mode);
-            r.dotClockHz = mode.dotClockHz;
-            r.hTotalPx = mode.hTotalPx;
-            r.vTotalLines = mode.vTotalLines;
-            r.modeFlags = mode.flags;
+            listed.timing = mode;
             break;
         }
-        records.push_back(r);
+        r.driver = DriverToken::of(listed);
+        records.push_back(std::move(r));
     }
     return records;
 }
 
-bool sameTiming(const ModeTiming &mode, const ModeRecord &record)
+const ListedMode *listedMode(const ModeRecord &record)
 {
-    return static_cast<int32_t>(mode.widthPx) == record.dmPelsWidth &&
-           static_cast<int32_t>(mode.heightPx) == record.dmPelsHeight &&
-           mode.dotClockHz == record.dotClockHz && mode.hTotalPx == record.hTotalPx &&
-           mode.vTotalLines == record.vTotalLines && mode.flags == record.modeFlags;
+    return record.driver.as<ListedMode>();
 }
 
 bool isXwayland(bool hasXwaylandExtension, const std::vector<std::string> &outputNames)

@@ -7,6 +7,7 @@
 #include "display_port.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,11 +27,25 @@ struct ModeTiming {
     uint32_t hTotalPx = 0;
     uint32_t vTotalLines = 0;
     uint32_t flags = 0;
+
+    bool operator==(const ModeTiming &) const = default;
+};
+
+// What a listed mode's token holds: the output it was listed for and the mode as the server's
+// table had it then, so that a switch can tell this very mode from one that has since replaced
+// it under the same id.
+struct ListedMode {
+    uint64_t outputId = 0;
+    ModeTiming timing;
+
+    bool operator==(const ListedMode &) const = default;
 };
 
 // Dot clock over the totals, the lines doubled for doublescan and halved for interlace (which
 // counts fields), rounded to whole Hz; 0 (the hardware default) when the totals are unknown.
 int32_t refreshHz(const ModeTiming &mode);
+// The same in thousandths of a hertz, unrounded to whole Hz; empty when the totals are unknown.
+std::optional<int64_t> refreshMilliHz(const ModeTiming &mode);
 
 // The four values of a mode in force, width and height as the mode lists them.
 CurrentDisplayMode currentValues(const ModeTiming &mode, int32_t bitsPerPixel);
@@ -48,8 +63,8 @@ int32_t bitsPerPixelFor(const std::vector<PixmapFormat> &formats, int depth);
 std::vector<ModeRecord> listModes(uint64_t outputId, const std::vector<uint64_t> &outputModeIds,
                                   const std::vector<ModeTiming> &table, int32_t bitsPerPixel);
 
-// True when `mode` is still the very mode `record` was listed from.
-bool sameTiming(const ModeTiming &mode, const ModeRecord &record);
+// The adapter's token of a record it listed; null for any other record.
+const ListedMode *listedMode(const ModeRecord &record);
 
 // Xwayland only pretends to switch modes, separately for each client, while the screen never
 // changes. It names its outputs XWAYLAND0, XWAYLAND1, ...; newer ones also carry an extension of

@@ -23,6 +23,25 @@ struct ScreenSize {
     bool operator==(const ScreenSize &) const = default;
 };
 
+// What a captured arrangement's token holds: the screen and every display controller (CRTC) as
+// they were, each with its mode (0: dark), position, rotation and outputs.
+struct Arrangement {
+    struct Head {
+        uint64_t crtcId = 0;
+        uint64_t modeId = 0;
+        int32_t xPx = 0;
+        int32_t yPx = 0;
+        uint32_t rotation = 0;
+        std::vector<uint64_t> outputIds;
+
+        bool operator==(const Head &) const = default;
+    };
+    ScreenSize screen;
+    std::vector<Head> heads;
+
+    bool operator==(const Arrangement &) const = default;
+};
+
 // The sizes the server accepts.
 struct ScreenLimits {
     int32_t minWidthPx = 0;

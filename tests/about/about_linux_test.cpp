@@ -4,7 +4,7 @@
 #include "fake_message_box.h"
 #include "file_probe_linux.h"
 #include "posixio.h"
-#include "process.h"
+#include "child_process.h"
 #include "registry_linux.h"
 #include "scratch_dir.h"
 #include "sys_info_launcher.h"

@@ -1,7 +1,7 @@
 #include "drive_report.h"
 #include "drive_source_linux.h"
 #include "fake_regional_format.h"
-#include "process.h"
+#include "child_process.h"
 
 #include <gtest/gtest.h>
 

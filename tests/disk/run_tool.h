@@ -2,7 +2,7 @@
 
 // System tools run directly (no shell), and temporary folders that clean up after themselves.
 #include "posixio.h"
-#include "process.h"
+#include "child_process.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -163,7 +163,9 @@ TEST_F(Win32Display, TheCatalogueHoldsEveryModeOfTheServerAtEachDepth)
     // Each record is the 124-byte first form, as the system filled it.
     for (const ModeRecord &r : modes) {
         DEVMODEA settings{};
-        std::memcpy(&settings, r.driverRecord.data(), r.driverRecord.size());
+        const auto *bytes = r.driver.as<Win32DisplayDriver::SettingsBytes>();
+        ASSERT_NE(bytes, nullptr);
+        std::memcpy(&settings, bytes->bytes.data(), bytes->bytes.size());
         EXPECT_EQ(r.dmSize, 124);
         EXPECT_EQ(r.dmDriverExtra, 0);
         EXPECT_EQ(settings.dmPelsWidth, DWORD(r.dmPelsWidth));
@@ -224,11 +226,15 @@ TEST_F(Win32Display, AModeTheDeviceHasNotIsRefusedAndChangesNothing)
 {
     ASSERT_FALSE(m_catalogue.DisplayModes.empty());
     ModeRecord bad = m_catalogue.DisplayModes.front();
+    const auto *listed = bad.driver.as<Win32DisplayDriver::SettingsBytes>();
+    ASSERT_NE(listed, nullptr);
+    Win32DisplayDriver::SettingsBytes forged = *listed;
     DEVMODEA settings{};
-    std::memcpy(&settings, bad.driverRecord.data(), bad.driverRecord.size());
+    std::memcpy(&settings, forged.bytes.data(), forged.bytes.size());
     settings.dmPelsWidth = 12345;
     settings.dmPelsHeight = 6789;
-    std::memcpy(bad.driverRecord.data(), &settings, bad.driverRecord.size());
+    std::memcpy(forged.bytes.data(), &settings, forged.bytes.size());
+    bad.driver = DriverToken::of(forged);
     EXPECT_NE(m_driver.changeMode(bad), DisplayChangeResult::Successful);
     const std::optional<XMode> now = xrandrCurrent();
     ASSERT_TRUE(now);

@@ -5,6 +5,8 @@
 #include "display_modes.h"
 #include "fake_list_control.h"
 #include "fake_message_box.h"
+#include "mode_arithmetic.h"
+#include "screen_plan.h"
 #include "x_test_env.h"
 #include "x_test_tools.h"
 
@@ -22,6 +24,17 @@ namespace
 {
 
 using xtools::run;
+
+// What the driver's token of a record it listed says.
+xrandr::ListedMode listed(const ModeRecord &r)
+{
+    const xrandr::ListedMode *mode = xrandr::listedMode(r);
+    return mode ? *mode : xrandr::ListedMode{};
+}
+uint64_t modeIdOf(const ModeRecord &r)
+{
+    return listed(r).timing.id;
+}
 
 // A macro, since GTEST_SKIP only leaves the function it is written in.
 #define REQUIRE_SWITCHING()                                                                        \
@@ -119,7 +132,7 @@ protected:
     int32_t indexOf(const DisplayModeCatalogue &module, uint64_t modeId)
     {
         for (size_t i = 0; i < module.DisplayModes.size(); ++i)
-            if (module.DisplayModes[i].driverModeId == modeId)
+            if (modeIdOf(module.DisplayModes[i]) == modeId)
                 return static_cast<int32_t>(i);
         return -1;
     }
@@ -161,8 +174,8 @@ TEST_F(XrandrServerTest, CatalogueHoldsTheOutputsModesInTheServersOrder)
     for (size_t i = 0; i < device.modes.size(); ++i) {
         SCOPED_TRACE(device.modes[i].name + " " + hex(device.modes[i].id));
         const ModeRecord &r = module.DisplayModes[i];
-        EXPECT_EQ(r.driverModeId, device.modes[i].id);
-        EXPECT_EQ(r.driverDeviceId, device.id);
+        EXPECT_EQ(modeIdOf(r), device.modes[i].id);
+        EXPECT_EQ(listed(r).outputId, device.id);
         EXPECT_EQ(r.dmPelsWidth, device.modes[i].widthPx);
         EXPECT_EQ(r.dmPelsHeight, device.modes[i].heightPx);
         EXPECT_EQ(r.dmDisplayFrequency, std::lround(device.modes[i].refreshHz));
@@ -204,7 +217,7 @@ TEST_F(XrandrServerTest, APrimaryOutputThatIsNotConnectedLeavesTheFirstLitOne)
 
     ASSERT_EQ(module.DisplayModes.size(), firstLit->modes.size());
     ASSERT_FALSE(module.DisplayModes.empty());
-    EXPECT_EQ(module.DisplayModes[0].driverDeviceId, firstLit->id);
+    EXPECT_EQ(listed(module.DisplayModes[0]).outputId, firstLit->id);
     ASSERT_NE(currentModeOf(*firstLit), nullptr);
     EXPECT_EQ(now.widthPx, currentModeOf(*firstLit)->widthPx);
 }
@@ -254,7 +267,7 @@ TEST_F(XrandrServerTest, ASwitchChangesTheScreenForRealAndBack)
         const auto screen = xtools::screenOf(display);
         EXPECT_EQ(screen->widthPx, w);
         EXPECT_EQ(screen->heightPx, h);
-        EXPECT_EQ(currentId(), module.DisplayModes[static_cast<size_t>(index)].driverModeId);
+        EXPECT_EQ(currentId(), modeIdOf(module.DisplayModes[static_cast<size_t>(index)]));
 
         ASSERT_TRUE(module.SetDisplayMode(original));
         EXPECT_EQ(xtools::screenOf(display)->widthPx, originalScreen.widthPx);
@@ -301,7 +314,9 @@ TEST_F(XrandrServerTest, ARestorePutsBackTheCapturedConfigurationExactly)
     module.ListDisplayModes(texts);
     const DisplayConfiguration before = driver.captureConfiguration();
     ASSERT_TRUE(before.valid);
-    EXPECT_EQ(before.screenWidthMm, originalScreen.widthMm);
+    const auto *arrangement = before.driver.as<xrandr::Arrangement>();
+    ASSERT_NE(arrangement, nullptr);
+    EXPECT_EQ(arrangement->screen.widthMm, originalScreen.widthMm);
 
     ASSERT_TRUE(module.SetDisplayMode(indexOf(module, 1600, 900)));
     ASSERT_TRUE(module.SetDisplayMode(indexOf(module, 640, 480)));
@@ -310,9 +325,11 @@ TEST_F(XrandrServerTest, ARestorePutsBackTheCapturedConfigurationExactly)
     EXPECT_EQ(currentId(), originalModeId);
     EXPECT_EQ(driver.captureConfiguration(), before);
 
-    DisplayConfiguration bogus = before;
-    bogus.heads.front().driverModeId = 0x1ffffff0;
+    xrandr::Arrangement changed = *arrangement;
+    changed.heads.front().modeId = 0x1ffffff0;
+    const DisplayConfiguration bogus{true, DriverToken::of(changed)};
     EXPECT_EQ(driver.restoreConfiguration(bogus), DisplayChangeResult::BadMode);
+    EXPECT_EQ(driver.restoreConfiguration({true, DriverToken::of(1)}), DisplayChangeResult::Failed);
     EXPECT_EQ(driver.restoreConfiguration(DisplayConfiguration{}), DisplayChangeResult::Failed);
     EXPECT_EQ(xtools::screenOf(display), originalScreen);
 }
@@ -348,7 +365,7 @@ TEST_F(XrandrServerTest, WithTheOutputOffARefusalPutsTheScreenBackAsItWas)
 
     boxes.answers = {MsgBoxResult::Ok, MsgBoxResult::Yes};
     module.ApplyDisplayMode(target);
-    EXPECT_EQ(currentId(), module.DisplayModes[static_cast<size_t>(target)].driverModeId);
+    EXPECT_EQ(currentId(), modeIdOf(module.DisplayModes[static_cast<size_t>(target)]));
     EXPECT_EQ(module.GetCurrentMode(), target);
 }
 
@@ -415,12 +432,17 @@ TEST_F(XrandrServerTest, AModeRemovedSinceTheListingFailsCleanly)
     EXPECT_FALSE(module.SetDisplayMode(index));
 
     // Records no listing made.
-    ModeRecord forged = module.DisplayModes.front();
-    forged.dotClockHz += 1;
-    EXPECT_EQ(driver.changeMode(forged), DisplayChangeResult::BadMode);
-    forged = module.DisplayModes.front();
-    forged.driverModeId = 0xffffffffffull;
-    EXPECT_EQ(driver.changeMode(forged), DisplayChangeResult::BadMode);
+    const auto forge = [&](auto change) {
+        ModeRecord forged = module.DisplayModes.front();
+        xrandr::ListedMode token = listed(forged);
+        change(token);
+        forged.driver = DriverToken::of(token);
+        return forged;
+    };
+    EXPECT_EQ(driver.changeMode(forge([](xrandr::ListedMode &m) { m.timing.dotClockHz += 1; })),
+              DisplayChangeResult::BadMode);
+    EXPECT_EQ(driver.changeMode(forge([](xrandr::ListedMode &m) { m.timing.id = 0xffffffffffull; })),
+              DisplayChangeResult::BadMode);
     EXPECT_EQ(driver.changeMode(ModeRecord{}), DisplayChangeResult::BadMode);
 
     EXPECT_EQ(xtools::screenOf(display), originalScreen);
@@ -493,8 +515,7 @@ void expectNoDisplayBehaviour(XrandrDisplayDriver &driver)
 {
     EXPECT_FALSE(driver.isUsable());
     ModeRecord r;
-    r.driverModeId = 5;
-    r.driverDeviceId = 6;
+    r.driver = DriverToken::of(xrandr::ListedMode{6, {5, 0, 0, 0, 0, 0, 0}});
     const ModeRecord untouched = r;
     EXPECT_FALSE(driver.enumerateMode(0, r));
     EXPECT_EQ(r, untouched);
@@ -503,6 +524,7 @@ void expectNoDisplayBehaviour(XrandrDisplayDriver &driver)
     EXPECT_FALSE(driver.captureConfiguration().valid);
     DisplayConfiguration c;
     c.valid = true;
+    c.driver = DriverToken::of(xrandr::Arrangement{});
     EXPECT_EQ(driver.restoreConfiguration(c), DisplayChangeResult::Failed);
 
     FakeMessageBox boxes;

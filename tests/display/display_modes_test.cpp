@@ -23,10 +23,8 @@ ModeRecord mode(int32_t w, int32_t h, int32_t bpp, int32_t hz, uint64_t id = 0)
     r.dmPelsHeight = h;
     r.dmBitsPerPel = bpp;
     r.dmDisplayFrequency = hz;
-    r.driverModeId = id;
-    // The bytes an adapter keeps of the platform's own record, which must reach a switch intact.
-    r.driverRecord.front() = static_cast<uint8_t>(id);
-    r.driverRecord.back() = static_cast<uint8_t>(~id);
+    // What the adapter keeps of the mode, which must reach a switch intact.
+    r.driver = DriverToken::of(FakeModeToken{id, std::nullopt});
     return r;
 }
 

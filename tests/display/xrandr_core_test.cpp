@@ -47,6 +47,17 @@ TEST(ModeArithmetic, RefreshIsTheDotClockOverTheTotalsCountingFields)
         EXPECT_EQ(refreshHz(c.mode), c.hz) << c.what;
 }
 
+TEST(ModeArithmetic, TheExactRateKeepsWhatWholeHertzRoundAway)
+{
+    // Two 1024x768 modes that both read 75 Hz.
+    EXPECT_EQ(refreshMilliHz(timing(78750000, 1312, 800)), 75029);
+    EXPECT_EQ(refreshMilliHz(timing(78800000, 1312, 802)), 74889);
+    EXPECT_EQ(refreshMilliHz(timing(74250000, 2200, 1125, ModeInterlace)), 60000);
+    EXPECT_EQ(refreshMilliHz(timing(0, 0, 0)), std::nullopt);
+    EXPECT_EQ(refreshMilliHz(timing(std::numeric_limits<uint64_t>::max(), 1, 1)),
+              std::numeric_limits<int64_t>::max());
+}
+
 TEST(ModeArithmetic, BitsPerPixelAreThoseOfTheRootDepthsPixmapFormat)
 {
     // What Xorg with the dummy driver and Xwayland list.
@@ -78,23 +89,20 @@ TEST(ModeArithmetic, ModesAreListedInTheOutputsOrderWithTheirTimings)
     first.dmPelsWidth = 1280;
     first.dmPelsHeight = 1024;
     first.dmDisplayFrequency = 60;
-    first.driverDeviceId = 0x21;
-    first.driverModeId = 0x40;
-    first.dotClockHz = 108000000;
-    first.hTotalPx = 1688;
-    first.vTotalLines = 1066;
-    first.modeFlags = 0x5;
+    first.driver = DriverToken::of(ListedMode{0x21, table[1]});
     EXPECT_EQ(records[0], first);
     EXPECT_EQ(records[1].dmPelsWidth, 800);
     EXPECT_EQ(records[1].dmDisplayFrequency, 60);
-    EXPECT_EQ(records[3].driverModeId, 0x41u);
+    ASSERT_NE(listedMode(records[3]), nullptr);
+    EXPECT_EQ(listedMode(records[3])->timing.id, 0x41u);
     EXPECT_EQ(records[3].dmDisplayFrequency, 60);
 
     ModeRecord unknown;
     unknown.dmSize = ModeRecordSize;
     unknown.dmBitsPerPel = 32;
-    unknown.driverDeviceId = 0x21;
-    unknown.driverModeId = 0x99;
+    ModeTiming identityOnly;
+    identityOnly.id = 0x99;
+    unknown.driver = DriverToken::of(ListedMode{0x21, identityOnly});
     EXPECT_EQ(records[2], unknown);
 
     EXPECT_TRUE(listModes(0x21, {}, table, 32).empty());
@@ -104,7 +112,8 @@ TEST(ModeArithmetic, ASwitchAcceptsOnlyTheTimingTheModeWasListedWith)
 {
     const ModeTiming listed{0x40, 1280, 1024, 108000000, 1688, 1066, 0x5};
     const ModeRecord record = listModes(0x21, {0x40}, {listed}, 32).front();
-    EXPECT_TRUE(sameTiming(listed, record));
+    ASSERT_NE(listedMode(record), nullptr);
+    EXPECT_EQ(listedMode(record)->timing, listed);
 
     // The same id, replaced by a mode that differs in any one value.
     ModeTiming changed[7];
@@ -118,7 +127,12 @@ TEST(ModeArithmetic, ASwitchAcceptsOnlyTheTimingTheModeWasListedWith)
     changed[5].flags |= ModeInterlace;
     changed[6].flags = 0;
     for (const ModeTiming &t : changed)
-        EXPECT_FALSE(sameTiming(t, record));
+        EXPECT_NE(listedMode(record)->timing, t);
+
+    // A record some other adapter listed carries no timing of ours.
+    ModeRecord foreign = record;
+    foreign.driver = DriverToken::of(42);
+    EXPECT_EQ(listedMode(foreign), nullptr);
 }
 
 TEST(ModeArithmetic, XwaylandIsKnownByItsExtensionOrItsOutputNames)

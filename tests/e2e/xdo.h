@@ -2,7 +2,7 @@
 
 // The real program on the test X server, driven from outside as a person would: xdotool for
 // keys and clicks, xwininfo and xrandr to look, ImageMagick's import for screenshots.
-#include "process.h"
+#include "child_process.h"
 #include "x_test_env.h"
 
 #include <gtest/gtest.h>

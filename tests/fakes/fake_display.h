@@ -4,7 +4,21 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
+
+// What the fake's records and configurations carry as their driver token.
+struct FakeModeToken {
+    uint64_t id = 0;
+    std::optional<int64_t> milliHz; // the exact rate it reports for the mode, if any
+
+    bool operator==(const FakeModeToken &) const = default;
+};
+struct FakeArrangement {
+    uint64_t id = 0;
+
+    bool operator==(const FakeArrangement &) const = default;
+};
 
 // A scripted display: lists `modes`, reports `current`, answers changes from `changeResults`
 // (then `changeResult`), and records every change, capture and restore.
@@ -55,13 +69,19 @@ public:
         return restoreResult;
     }
 
+    std::optional<int64_t> refreshMilliHz(const ModeRecord &record) const override
+    {
+        const FakeModeToken *token = record.driver.as<FakeModeToken>();
+        return token ? token->milliHz : std::nullopt;
+    }
+
     // The script.
     std::vector<ModeRecord> modes;
     CurrentDisplayMode current;
     int32_t changeResult = DisplayChangeResult::Successful;
     std::deque<int32_t> changeResults;
     bool followChanges = true;
-    DisplayConfiguration configuration{true, 1024, 768, 270, 203, {{7, 42, 0, 0, 1, {9}}}};
+    DisplayConfiguration configuration{true, DriverToken::of(FakeArrangement{7})};
     int32_t restoreResult = DisplayChangeResult::Successful;
     // Runs at every enumeration call, before it answers: lets a test change the modes mid-listing.
     std::function<void(int32_t)> onEnumerate;

@@ -1,6 +1,6 @@
 #include "command_launch_linux.h"
 #include "posixio.h"
-#include "process.h"
+#include "child_process.h"
 #include "scratch_dir.h"
 
 #include <gtest/gtest.h>

@@ -29,7 +29,7 @@ struct FakeMachine {
         r.dmPelsHeight = h;
         r.dmBitsPerPel = 32;
         r.dmDisplayFrequency = hz;
-        r.driverModeId = static_cast<uint64_t>(w);
+        r.driver = DriverToken::of(FakeModeToken{static_cast<uint64_t>(w), std::nullopt});
         return r;
     }
 

@@ -1,7 +1,7 @@
 // The hicolor icon set is the program's one picture at every size a desktop asks for: the
 // sizes that are whole multiples of 32 repeat each XPM pixel exactly, the others have the size
 // their folder names, and the SVG draws the XPM's pixels at 32 x 32.
-#include "process.h"
+#include "child_process.h"
 #include "xpm_pixels.h"
 
 #include <QImage>
