@@ -20,6 +20,7 @@ public:
     // The mode in force, as its settings record; restoring switches back to it.
     DisplayConfiguration captureConfiguration() override;
     int32_t restoreConfiguration(const DisplayConfiguration &configuration) override;
+    bool allowsModeChanges() override { return true; }
     std::optional<int64_t> refreshMilliHz(const ModeRecord &record) const override;
 
     // What a listed mode's token, and a captured configuration's, hold: the record's bytes as

@@ -451,6 +451,15 @@ int32_t restoreHeads(Session &s, Call &call, XRRScreenResources *res, const Arra
 
 } // namespace
 
+bool XrandrDisplayDriver::allowsModeChanges()
+{
+    Session &s = session();
+    if (!s.usable())
+        return true;
+    Call call(s, Sends::RepliedRequestsOnly);
+    return !s.fakesModeChanges();
+}
+
 std::optional<int64_t> XrandrDisplayDriver::refreshMilliHz(const ModeRecord &record) const
 {
     const ListedMode *listed = listedMode(record);

@@ -36,6 +36,7 @@ public:
     int32_t changeMode(const ModeRecord &record) override;
     DisplayConfiguration captureConfiguration() override;
     int32_t restoreConfiguration(const DisplayConfiguration &configuration) override;
+    bool allowsModeChanges() override;
     std::optional<int64_t> refreshMilliHz(const ModeRecord &record) const override;
 
 private:

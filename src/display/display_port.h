@@ -126,6 +126,12 @@ public:
     virtual DisplayConfiguration captureConfiguration() = 0;
     virtual int32_t restoreConfiguration(const DisplayConfiguration &configuration) = 0;
 
+    // False where this desktop does not let programs change the display mode (a server that only
+    // pretends to switch, a compositor with no output management, a policy that forbids it):
+    // every change and restore is then refused. No display at all counts as allowing: its
+    // changes fail for that reason instead.
+    virtual bool allowsModeChanges() = 0;
+
     // The refresh rate of a listed mode as exactly as the device gives it, in thousandths of a
     // hertz; empty when the device knows only the whole hertz of dmDisplayFrequency.
     virtual std::optional<int64_t> refreshMilliHz(const ModeRecord &record) const = 0;

@@ -162,6 +162,7 @@ TEST_F(XrandrServerTest, CatalogueHoldsTheOutputsModesInTheServersOrder)
 {
     XrandrDisplayDriver driver(display);
     ASSERT_TRUE(driver.isUsable());
+    EXPECT_TRUE(driver.allowsModeChanges());
     FakeMessageBox boxes;
     DisplayModeCatalogue module(driver, boxes);
     std::vector<std::string> texts;
@@ -514,6 +515,7 @@ TEST_F(XrandrServerTest, InterlacedAndDoublescanModesReadTheirRealRefresh)
 void expectNoDisplayBehaviour(XrandrDisplayDriver &driver)
 {
     EXPECT_FALSE(driver.isUsable());
+    EXPECT_TRUE(driver.allowsModeChanges()); // nothing forbids: the changes fail instead
     ModeRecord r;
     r.driver = DriverToken::of(xrandr::ListedMode{6, {5, 0, 0, 0, 0, 0, 0}});
     const ModeRecord untouched = r;

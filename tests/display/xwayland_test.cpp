@@ -80,6 +80,7 @@ TEST_F(XwaylandTest, ASwitchIsRefusedAfterTheWarningAndNothingChanges)
 
     // Had the change been sent, this very connection would now read the new mode.
     EXPECT_EQ(driver.currentMode(), before);
+    EXPECT_FALSE(driver.allowsModeChanges());
     EXPECT_EQ(driver.changeMode(module.DisplayModes[static_cast<size_t>(other)]),
               DisplayChangeResult::Refused);
     const DisplayConfiguration captured = driver.captureConfiguration();

@@ -69,6 +69,8 @@ public:
         return restoreResult;
     }
 
+    bool allowsModeChanges() override { return allowsChanges; }
+
     std::optional<int64_t> refreshMilliHz(const ModeRecord &record) const override
     {
         const FakeModeToken *token = record.driver.as<FakeModeToken>();
@@ -83,6 +85,7 @@ public:
     bool followChanges = true;
     DisplayConfiguration configuration{true, DriverToken::of(FakeArrangement{7})};
     int32_t restoreResult = DisplayChangeResult::Successful;
+    bool allowsChanges = true;
     // Runs at every enumeration call, before it answers: lets a test change the modes mid-listing.
     std::function<void(int32_t)> onEnumerate;
 
