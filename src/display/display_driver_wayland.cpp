@@ -25,7 +25,8 @@
 //   the state from before, sent once, so that the display stays as it was. A configuration
 //   cancelled because the outputs changed meanwhile is made again once from the new state.
 // - Capture and restore: every output's enabled state, mode (fixed, or custom size and rate),
-//   position, transform and scale; restore puts back those of the outputs that still exist.
+//   position, transform and scale, and on KDE its priority; restore asks only for what differs from the state in force
+//   (KWin stores a scale it is sent), for the outputs that still exist.
 // - Nothing is written to the desktop's stored configuration: these protocols change the
 //   session's outputs only.
 #include "display_drivers_wayland.h"
@@ -43,7 +44,7 @@ using namespace wayland;
 namespace
 {
 
-constexpr auto OpenLimit = std::chrono::milliseconds(1000);
+constexpr auto OpenLimit = std::chrono::milliseconds(3000);
 constexpr auto ReadingLimit = std::chrono::milliseconds(40);
 constexpr auto SwitchLimit = std::chrono::milliseconds(3000);
 constexpr int32_t BitsPerPixel = 32;
@@ -100,18 +101,40 @@ const Head *named(const std::vector<Head> &heads, const std::string &name)
     return nullptr;
 }
 
-// The settings that put every head of `heads` in the state it has there.
-std::vector<Setting> settingsFor(const std::vector<Head> &heads)
+// The settings that take the heads of `now` to their state in `wanted`: for each head of both,
+// only what differs. Heads of `wanted` that have gone are left out.
+std::vector<Setting> settingsToward(const std::vector<Head> &wanted, const std::vector<Head> &now)
 {
+    // KWin takes a new output order only as a whole: once one priority differs, all are sent.
+    bool reorder = false;
+    for (const Head &w : wanted)
+        if (const Head *n = named(now, w.name))
+            reorder = reorder || (w.enabled && w.priority > 0 && w.priority != n->priority);
     std::vector<Setting> settings;
-    for (const Head &h : heads) {
-        Setting s{h.name, h.enabled, std::nullopt, std::nullopt};
-        if (h.enabled) {
-            if (const Mode *m = h.current())
-                s.mode = *m;
-            s.placement = h.placement;
+    for (const Head &w : wanted) {
+        const Head *n = named(now, w.name);
+        if (!n)
+            continue;
+        Setting s{w.name, {}, {}, {}, {}, {}, {}};
+        if (w.enabled != n->enabled)
+            s.enabled = w.enabled;
+        if (w.enabled) {
+            const Mode *want = w.current();
+            const Mode *has = n->current();
+            if (want && (!has || *want != *has))
+                s.mode = *want;
+            const Placement &a = w.placement, &b = n->placement;
+            if (a.xPx != b.xPx || a.yPx != b.yPx)
+                s.position = std::pair(a.xPx, a.yPx);
+            if (a.transform != b.transform)
+                s.transform = a.transform;
+            if (a.scale != b.scale)
+                s.scale = a.scale;
+            if (reorder && w.priority > 0)
+                s.priority = w.priority;
         }
-        settings.push_back(std::move(s));
+        if (s.enabled || s.mode || s.position || s.transform || s.scale || s.priority)
+            settings.push_back(std::move(s));
     }
     return settings;
 }
@@ -133,7 +156,11 @@ bool holds(const std::vector<Head> &heads, const std::vector<Setting> &settings)
                 (s.mode->serial != 0 && h->currentMode != s.mode->serial))
                 return false;
         }
-        if (s.placement && h->placement != *s.placement)
+        if (s.position && std::pair(h->placement.xPx, h->placement.yPx) != *s.position)
+            return false;
+        if ((s.transform && h->placement.transform != *s.transform) ||
+            (s.scale && h->placement.scale != *s.scale) ||
+            (s.priority && h->priority != *s.priority))
             return false;
     }
     return true;
@@ -223,9 +250,12 @@ struct WaylandDisplayDriver::State {
             }
             if (answer == Answer::Cancelled && attempt == 0 && reread)
                 continue; // the same settings, made from the new state
-            if (answer == Answer::Failed && reread && outputs->heads() != before) {
-                outputs->configure(settingsFor(before), deadline);
-                c.roundtrip(deadline);
+            if (answer == Answer::Failed && reread) {
+                const std::vector<Setting> back = settingsToward(before, outputs->heads());
+                if (!back.empty()) {
+                    outputs->configure(back, deadline);
+                    c.roundtrip(deadline);
+                }
             }
             return c.usable() ? DisplayChangeResult::Refused : DisplayChangeResult::Failed;
         }
@@ -318,7 +348,7 @@ int32_t WaylandDisplayDriver::changeMode(const ModeRecord &record)
     } else if (s.kind == Kind::Plasma) {
         return DisplayChangeResult::BadMode; // no custom modes there
     }
-    Setting setting{head->name, std::nullopt, listed->mode, std::nullopt};
+    Setting setting{head->name, {}, listed->mode, {}, {}, {}, {}};
     if (!head->enabled)
         setting.enabled = true;
     s.haveListing = false;
@@ -368,8 +398,11 @@ int32_t WaylandDisplayDriver::restoreConfiguration(const DisplayConfiguration &c
     }
     if (wanted.empty())
         return DisplayChangeResult::BadMode;
+    const std::vector<Setting> settings = settingsToward(wanted, before);
+    if (settings.empty())
+        return DisplayChangeResult::Successful; // already as captured
     s.haveListing = false;
-    return s.submit(settingsFor(wanted), before, deadline);
+    return s.submit(settings, before, deadline);
 }
 
 bool WaylandDisplayDriver::allowsModeChanges()

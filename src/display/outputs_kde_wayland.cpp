@@ -2,9 +2,12 @@
 // (kde_output_management_v2).
 //
 // - The current display device is the output of priority 1: the first name of KWin's output order
-//   (kde_output_order_v1), else the first enabled output.
-// - A configuration names only what it changes; there are no custom modes, and no way to test a
-//   configuration before applying it. `applied` can cover a property KWin ignored, so the driver
+//   (kde_output_order_v1), else the first enabled output. The order is part of the state: an
+//   output enabled again stays out of it (and KDE's own tools count it as off) until it is given
+//   its priority back.
+// - A configuration names only what it changes, which matters: KWin writes the scale it is sent
+//   into its kwinrc (for Xwayland), even the scale an output already has. There are no custom
+//   modes, and no way to test a configuration before applying it. `applied` can cover a property KWin ignored, so the driver
 //   reads the state again after it.
 #include "outputs_wayland.h"
 
@@ -56,6 +59,9 @@ public:
                 for (const KdeMode &m : d.modes)
                     if (m.proxy == d.current)
                         head.currentMode = m.mode.serial;
+            for (size_t i = 0; i < m_orderNames.size(); ++i)
+                if (m_orderNames[i] == head.name)
+                    head.priority = static_cast<uint32_t>(i + 1);
             heads.push_back(std::move(head));
         }
         return heads;
@@ -119,7 +125,7 @@ private:
                 kde_output_device_v2_add_listener(d.proxy, &listener, &d);
         } else if (g.interface == kde_output_management_v2_interface.name && !m_management) {
             m_management = static_cast<kde_output_management_v2 *>(
-                m_connection.bind(g, &kde_output_management_v2_interface, 1));
+                m_connection.bind(g, &kde_output_management_v2_interface, 3));
         } else if (g.interface == kde_output_order_v1_interface.name && !m_order) {
             m_order = static_cast<kde_output_order_v1 *>(
                 m_connection.bind(g, &kde_output_order_v1_interface, 1));
@@ -291,13 +297,17 @@ Answer KdeOutputs::configure(const std::vector<Setting> &settings, Clock::time_p
         if (s.enabled.value_or(true)) {
             if (t.mode)
                 kde_output_configuration_v2_mode(config, t.device->proxy, t.mode);
-            if (s.placement) {
-                const Placement &p = *s.placement;
-                kde_output_configuration_v2_position(config, t.device->proxy, p.xPx, p.yPx);
-                kde_output_configuration_v2_transform(config, t.device->proxy, p.transform);
-                if (p.scale > 0)
-                    kde_output_configuration_v2_scale(config, t.device->proxy, p.scale);
-            }
+            if (s.position)
+                kde_output_configuration_v2_position(config, t.device->proxy, s.position->first,
+                                                     s.position->second);
+            if (s.transform)
+                kde_output_configuration_v2_transform(config, t.device->proxy, *s.transform);
+            if (s.scale && *s.scale > 0)
+                kde_output_configuration_v2_scale(config, t.device->proxy, *s.scale);
+            if (s.priority && *s.priority > 0 &&
+                kde_output_management_v2_get_version(m_management) >=
+                    KDE_OUTPUT_CONFIGURATION_V2_SET_PRIORITY_SINCE_VERSION)
+                kde_output_configuration_v2_set_priority(config, t.device->proxy, *s.priority);
         }
     }
     kde_output_configuration_v2_apply(config);

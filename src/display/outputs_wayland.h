@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace wayland
@@ -47,6 +48,7 @@ struct Head {
     uint64_t currentMode = 0;    // serial of the listed mode in force; 0: none of them
     std::optional<Mode> custom;  // lit at a size and rate that no listed mode has
     Placement placement;
+    uint32_t priority = 0;       // KDE's output order, 1 first; 0: not in it, or no such order
 
     // The mode in force: a listed one, else the custom one; null when none is known.
     const Mode *current() const;
@@ -60,7 +62,10 @@ struct Setting {
     std::string name;
     std::optional<bool> enabled;
     std::optional<Mode> mode; // a listed mode by its serial, or (serial 0) a custom size and rate
-    std::optional<Placement> placement;
+    std::optional<std::pair<int32_t, int32_t>> position;
+    std::optional<int32_t> transform;
+    std::optional<int32_t> scale;
+    std::optional<uint32_t> priority;
 };
 
 enum class Answer {

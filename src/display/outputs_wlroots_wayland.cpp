@@ -305,13 +305,17 @@ Answer WlrootsOutputs::configure(const std::vector<Setting> &settings, Clock::ti
         else if (mode && mode->serial == 0 && mode->widthPx > 0 && mode->heightPx > 0)
             zwlr_output_configuration_head_v1_set_custom_mode(ch, mode->widthPx, mode->heightPx,
                                                               std::max(mode->refreshMilliHz, 0));
-        const Placement place =
-            setting && setting->placement ? *setting->placement : now.placement;
-        zwlr_output_configuration_head_v1_set_position(ch, place.xPx, place.yPx);
-        if (place.transform >= 0 && place.transform <= 7)
-            zwlr_output_configuration_head_v1_set_transform(ch, place.transform);
-        if (place.scale > 0)
-            zwlr_output_configuration_head_v1_set_scale(ch, place.scale);
+        const auto position = setting && setting->position
+                                  ? *setting->position
+                                  : std::pair(now.placement.xPx, now.placement.yPx);
+        const int32_t transform =
+            setting && setting->transform ? *setting->transform : now.placement.transform;
+        const int32_t scale = setting && setting->scale ? *setting->scale : now.placement.scale;
+        zwlr_output_configuration_head_v1_set_position(ch, position.first, position.second);
+        if (transform >= 0 && transform <= 7)
+            zwlr_output_configuration_head_v1_set_transform(ch, transform);
+        if (scale > 0)
+            zwlr_output_configuration_head_v1_set_scale(ch, scale);
     }
     zwlr_output_configuration_v1_apply(config);
 
