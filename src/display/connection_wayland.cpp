@@ -151,11 +151,12 @@ bool Connection::flush(Clock::time_point deadline)
 {
     // The socket can be full for a moment while the compositor reads.
     while (wl_display_flush(m_display) < 0) {
-        if (errno != EAGAIN || waitFor(wl_display_get_fd(m_display), POLLOUT, deadline) != 1) {
-            if (errno != EAGAIN)
-                m_failed = true;
+        if (errno != EAGAIN) {
+            m_failed = true;
             return false;
         }
+        if (waitFor(wl_display_get_fd(m_display), POLLOUT, deadline) != 1)
+            return false;
     }
     return true;
 }

@@ -129,6 +129,11 @@ struct Refusal {
     size_t configurations; // how many the compositor received
 };
 
+void PrintTo(const Refusal &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class Refusals : public ::testing::TestWithParam<Refusal>
 {
 };

@@ -75,6 +75,7 @@ struct FakeCompositor::Impl {
     wl_display *display = nullptr;
     wl_event_loop *loop = nullptr;
     int wake = -1;
+    wl_event_source *wakeSource = nullptr;
     std::string dir, name;
     bool running = false;
     std::thread thread;
@@ -696,7 +697,7 @@ FakeCompositor::FakeCompositor(Api api, std::vector<Head> heads, std::vector<std
         wl_global_create(s.display, &kde_output_order_v1_interface, 1, &s, &Impl::bindKdeOrder);
     }
     s.wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    wl_event_loop_add_fd(s.loop, s.wake, WL_EVENT_READABLE, &Impl::woken, &s);
+    s.wakeSource = wl_event_loop_add_fd(s.loop, s.wake, WL_EVENT_READABLE, &Impl::woken, &s);
     s.running = true;
     s.thread = std::thread([&s] {
         while (true) {
@@ -715,6 +716,8 @@ FakeCompositor::~FakeCompositor()
 {
     stop();
     Impl &s = *m_impl;
+    if (s.wakeSource)
+        wl_event_source_remove(s.wakeSource);
     if (s.display)
         wl_display_destroy(s.display);
     if (s.wake >= 0)
