@@ -120,7 +120,8 @@ void waylandFillModeList(benchmark::State &state, const std::string &socket, boo
     CountingList list;
     std::unique_ptr<DisplayPort> kept = newConnection ? nullptr : OpenWaylandDisplayDriver(socket);
     for (auto _ : state) {
-        std::unique_ptr<DisplayPort> fresh = newConnection ? OpenWaylandDisplayDriver(socket) : nullptr;
+        std::unique_ptr<DisplayPort> fresh =
+            newConnection ? OpenWaylandDisplayDriver(socket) : nullptr;
         DisplayPort *driver = newConnection ? fresh.get() : kept.get();
         if (!driver) {
             state.SkipWithError("no Wayland connection");
@@ -195,8 +196,7 @@ int main(int argc, char **argv)
             std::printf("bench_display: %s skipped: %s\n", name.c_str(), rig.failure.c_str());
             return;
         }
-        const std::string socket =
-            rig.fake ? rig.fake->socketPath() : rig.real->socketPath();
+        const std::string socket = rig.fake ? rig.fake->socketPath() : rig.real->socketPath();
         rig.driver.reset();
         registerWayland(name, socket);
         rigs.push_back(std::move(rig));

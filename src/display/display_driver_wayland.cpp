@@ -25,8 +25,8 @@
 //   the state from before, sent once, so that the display stays as it was. A configuration
 //   cancelled because the outputs changed meanwhile is made again once from the new state.
 // - Capture and restore: every output's enabled state, mode (fixed, or custom size and rate),
-//   position, transform and scale, and on KDE its priority; restore asks only for what differs from the state in force
-//   (KWin stores a scale it is sent), for the outputs that still exist.
+//   position, transform and scale, and on KDE its priority; restore asks only for what differs from
+//   the state in force (KWin stores a scale it is sent), for the outputs that still exist.
 // - Nothing is written to the desktop's stored configuration: these protocols change the
 //   session's outputs only.
 #include "display_drivers_wayland.h"

@@ -7,8 +7,8 @@
 //   its priority back.
 // - A configuration names only what it changes, which matters: KWin writes the scale it is sent
 //   into its kwinrc (for Xwayland), even the scale an output already has. There are no custom
-//   modes, and no way to test a configuration before applying it. `applied` can cover a property KWin ignored, so the driver
-//   reads the state again after it.
+//   modes, and no way to test a configuration before applying it. `applied` can cover a property
+//   KWin ignored, so the driver reads the state again after it.
 #include "outputs_wayland.h"
 
 #include "kde-output-device-v2-client-protocol.h"
@@ -158,8 +158,8 @@ private:
 
     // Device events.
     static Device &device(void *data) { return *static_cast<Device *>(data); }
-    static void geometry(void *data, kde_output_device_v2 *, int32_t x, int32_t y, int32_t,
-                         int32_t, int32_t, const char *, const char *, int32_t transform)
+    static void geometry(void *data, kde_output_device_v2 *, int32_t x, int32_t y, int32_t, int32_t,
+                         int32_t, const char *, const char *, int32_t transform)
     {
         Placement &p = device(data).state.placement;
         p.xPx = x;

@@ -34,8 +34,8 @@ struct Mode {
 struct Placement {
     int32_t xPx = 0;
     int32_t yPx = 0;
-    int32_t transform = 0;     // wl_output's transform numbers
-    int32_t scale = ScaleOne;  // wl_fixed_t
+    int32_t transform = 0;    // wl_output's transform numbers
+    int32_t scale = ScaleOne; // wl_fixed_t
 
     bool operator==(const Placement &) const = default;
 };
@@ -44,11 +44,11 @@ struct Placement {
 struct Head {
     std::string name;
     bool enabled = false;
-    std::vector<Mode> modes;     // the fixed modes, in the compositor's order
-    uint64_t currentMode = 0;    // serial of the listed mode in force; 0: none of them
-    std::optional<Mode> custom;  // lit at a size and rate that no listed mode has
+    std::vector<Mode> modes;    // the fixed modes, in the compositor's order
+    uint64_t currentMode = 0;   // serial of the listed mode in force; 0: none of them
+    std::optional<Mode> custom; // lit at a size and rate that no listed mode has
     Placement placement;
-    uint32_t priority = 0;       // KDE's output order, 1 first; 0: not in it, or no such order
+    uint32_t priority = 0; // KDE's output order, 1 first; 0: not in it, or no such order
 
     // The mode in force: a listed one, else the custom one; null when none is known.
     const Mode *current() const;

@@ -58,8 +58,7 @@ PrivateCompositor::~PrivateCompositor()
 }
 
 void PrivateCompositor::start(const std::vector<std::string> &argv,
-                              std::map<std::string, std::string> env,
-                              const std::string &socketGlob)
+                              std::map<std::string, std::string> env, const std::string &socketGlob)
 {
     if (m_dir.empty())
         return;
@@ -112,7 +111,7 @@ std::map<std::string, std::string> PrivateCompositor::homeFiles() const
     return files;
 }
 
-PrivateSway::PrivateSway(int outputs) : PrivateCompositor("hl-sway", true)
+PrivateSway::PrivateSway(int outputs) : PrivateCompositor("hl-sway", geteuid() == 0)
 {
     const std::string config = m_dir + "/config";
     std::error_code ec;
@@ -125,7 +124,11 @@ PrivateSway::PrivateSway(int outputs) : PrivateCompositor("hl-sway", true)
     }
     ::chmod(config.c_str(), 0644);
     m_socket = "hl-sway";
-    start({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sway", "-c", config},
+    // sway refuses to run as root: the tests' root runs it as nobody, anyone else as themselves.
+    std::vector<std::string> argv{"sway", "-c", config};
+    if (geteuid() == 0)
+        argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    start(argv,
           {{"WLR_BACKENDS", "headless"},
            {"WLR_LIBINPUT_NO_DEVICES", "1"},
            {"WLR_HEADLESS_OUTPUTS", std::to_string(outputs)}},
@@ -196,15 +199,15 @@ std::string PrivateKwin::kscreenDoctor(const std::vector<std::string> &arguments
 {
     std::vector<std::string> argv{"kscreen-doctor"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const proc::Output out = proc::Run(argv, {{"HOME", m_home},
-                                              {"XDG_CONFIG_HOME", m_home + "/.config"},
-                                              {"XDG_DATA_HOME", m_home + "/.local/share"},
-                                              {"XDG_CACHE_HOME", m_home + "/.cache"},
-                                              {"XDG_RUNTIME_DIR", m_runtime},
-                                              {"WAYLAND_DISPLAY", m_socket},
-                                              {"QT_QPA_PLATFORM", "wayland"},
-                                              {"DBUS_SESSION_BUS_ADDRESS",
-                                               "unix:path=" + m_dir + "/no-bus"}});
+    const proc::Output out =
+        proc::Run(argv, {{"HOME", m_home},
+                         {"XDG_CONFIG_HOME", m_home + "/.config"},
+                         {"XDG_DATA_HOME", m_home + "/.local/share"},
+                         {"XDG_CACHE_HOME", m_home + "/.cache"},
+                         {"XDG_RUNTIME_DIR", m_runtime},
+                         {"WAYLAND_DISPLAY", m_socket},
+                         {"QT_QPA_PLATFORM", "wayland"},
+                         {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_dir + "/no-bus"}});
     if (out.exitCode != 0)
         return {};
     std::string plain;

@@ -47,9 +47,9 @@ protected:
     std::unique_ptr<proc::Background> m_process;
 };
 
-// sway as the unprivileged user 65534 (sway refuses root), on the headless backend with
-// `outputs` outputs and Xwayland off. Its socket is always wayland-N: socketName() is a link
-// of our own to it.
+// sway as the unprivileged user 65534 when the tests run as root (sway refuses root), on the
+// headless backend with `outputs` outputs and Xwayland off. Its socket is always wayland-N:
+// socketName() is a link of our own to it.
 class PrivateSway : public PrivateCompositor
 {
 public:

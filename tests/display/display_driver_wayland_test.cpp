@@ -107,12 +107,11 @@ TEST_P(BothApis, ASwitchSendsTheListedModeAndARestorePutsBackEveryOutput)
         EXPECT_THAT(sent[0], ElementsAre("mode HEAD-1 1024x768@75029", "apply"));
     } else {
         // wlroots' name every head, the others as they are.
-        EXPECT_THAT(sent[0],
-                    ElementsAre("enable HEAD-1", "mode HEAD-1 1024x768@75029",
-                                "position HEAD-1 0,0", "transform HEAD-1 0", "scale HEAD-1 256",
-                                "enable HEAD-2", "mode HEAD-2 1920x1080@60000",
-                                "position HEAD-2 1920,0", "transform HEAD-2 1", "scale HEAD-2 384",
-                                "apply"));
+        EXPECT_THAT(sent[0], ElementsAre("enable HEAD-1", "mode HEAD-1 1024x768@75029",
+                                         "position HEAD-1 0,0", "transform HEAD-1 0",
+                                         "scale HEAD-1 256", "enable HEAD-2",
+                                         "mode HEAD-2 1920x1080@60000", "position HEAD-2 1920,0",
+                                         "transform HEAD-2 1", "scale HEAD-2 384", "apply"));
     }
 
     // Another client switches the second output; restore brings every output back.

@@ -12,13 +12,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <list>
-#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -85,7 +85,7 @@ struct FakeCompositor::Impl {
     bool frozen = false;
 
     std::vector<wl_resource *> managers; // wlroots managers
-    std::list<Bound> bound;               // heads (wlroots) or devices (KDE), per client
+    std::list<Bound> bound;              // heads (wlroots) or devices (KDE), per client
     std::list<Bound> wlOutputs;
 
     Output *find(uint64_t id)
@@ -160,7 +160,9 @@ struct FakeCompositor::Impl {
         auto *ref = static_cast<Ref *>(data);
         Impl *self = ref->impl;
         wl_resource *r = wl_resource_create(client, &wl_output_interface, int(version), id);
-        static const struct wl_output_interface impl{.release = &destroyResource};
+        static const struct wl_output_interface impl {
+            .release = &destroyResource
+        };
         wl_resource_set_implementation(r, &impl, self, &forgetWlOutput);
         self->wlOutputs.push_back({ref->head, r, {}});
         if (Output *o = self->find(ref->head))
@@ -211,8 +213,9 @@ struct FakeCompositor::Impl {
         auto *self = static_cast<Impl *>(data);
         wl_resource *r =
             wl_resource_create(client, &zwlr_output_manager_v1_interface, int(version), id);
-        static const struct zwlr_output_manager_v1_interface impl{
-            .create_configuration = &wlrCreateConfiguration, .stop = &wlrStop};
+        static const struct zwlr_output_manager_v1_interface impl {
+            .create_configuration = &wlrCreateConfiguration, .stop = &wlrStop
+        };
         wl_resource_set_implementation(r, &impl, self, &forgetManager);
         self->managers.push_back(r);
         for (const Output &o : self->outputs)
@@ -242,7 +245,10 @@ struct FakeCompositor::Impl {
         Shared pending;
         uint64_t head = 0;
     };
-    static void freePending(wl_resource *r) { delete static_cast<Shared *>(wl_resource_get_user_data(r)); }
+    static void freePending(wl_resource *r)
+    {
+        delete static_cast<Shared *>(wl_resource_get_user_data(r));
+    }
     static void freeHeadConfig(wl_resource *r)
     {
         delete static_cast<HeadConfig *>(wl_resource_get_user_data(r));
@@ -280,12 +286,10 @@ struct FakeCompositor::Impl {
         auto *self = static_cast<Impl *>(wl_resource_get_user_data(manager));
         wl_resource *r = wl_resource_create(client, &zwlr_output_configuration_v1_interface,
                                             wl_resource_get_version(manager), id);
-        static const struct zwlr_output_configuration_v1_interface impl{
-            .enable_head = &wlrEnableHead,
-            .disable_head = &wlrDisableHead,
-            .apply = &wlrApply,
-            .test = &wlrTest,
-            .destroy = &destroyResource};
+        static const struct zwlr_output_configuration_v1_interface impl {
+            .enable_head = &wlrEnableHead, .disable_head = &wlrDisableHead, .apply = &wlrApply,
+            .test = &wlrTest, .destroy = &destroyResource
+        };
         Shared p = newPending(self);
         p->serial = serial;
         wl_resource_set_implementation(r, &impl, new Shared(p), &freePending);
@@ -304,14 +308,14 @@ struct FakeCompositor::Impl {
             o->head.enabled = true;
         wl_resource *ch = wl_resource_create(client, &zwlr_output_configuration_head_v1_interface,
                                              wl_resource_get_version(config), id);
-        static const struct zwlr_output_configuration_head_v1_interface impl{
-            .set_mode = &wlrSetMode,
-            .set_custom_mode = &wlrSetCustomMode,
-            .set_position = &wlrSetPosition,
-            .set_transform = &wlrSetTransform,
-            .set_scale = &wlrSetScale};
+        static const struct zwlr_output_configuration_head_v1_interface impl {
+            .set_mode = &wlrSetMode, .set_custom_mode = &wlrSetCustomMode,
+            .set_position = &wlrSetPosition, .set_transform = &wlrSetTransform,
+            .set_scale = &wlrSetScale
+        };
         wl_resource_set_implementation(
-            ch, &impl, new HeadConfig{*static_cast<Shared *>(wl_resource_get_user_data(config)), headId},
+            ch, &impl,
+            new HeadConfig{*static_cast<Shared *>(wl_resource_get_user_data(config)), headId},
             &freeHeadConfig);
     }
     static std::pair<Pending *, Output *> target(wl_resource *ch)
@@ -443,16 +447,20 @@ struct FakeCompositor::Impl {
     {
         wl_resource *r =
             wl_resource_create(client, &kde_output_management_v2_interface, int(version), id);
-        static const struct kde_output_management_v2_interface impl{
-            .create_configuration = &kdeCreateConfiguration};
+        static const struct kde_output_management_v2_interface impl {
+            .create_configuration = &kdeCreateConfiguration
+        };
         wl_resource_set_implementation(r, &impl, data, nullptr);
     }
     std::vector<std::string> order;
     static void bindKdeOrder(wl_client *client, void *data, uint32_t version, uint32_t id)
     {
         auto *self = static_cast<Impl *>(data);
-        wl_resource *r = wl_resource_create(client, &kde_output_order_v1_interface, int(version), id);
-        static const struct kde_output_order_v1_interface impl{.destroy = &destroyResource};
+        wl_resource *r =
+            wl_resource_create(client, &kde_output_order_v1_interface, int(version), id);
+        static const struct kde_output_order_v1_interface impl {
+            .destroy = &destroyResource
+        };
         wl_resource_set_implementation(r, &impl, self, nullptr);
         for (const std::string &name : self->order)
             kde_output_order_v1_send_output(r, name.c_str());
@@ -463,19 +471,13 @@ struct FakeCompositor::Impl {
         auto *self = static_cast<Impl *>(wl_resource_get_user_data(management));
         wl_resource *r = wl_resource_create(client, &kde_output_configuration_v2_interface,
                                             wl_resource_get_version(management), id);
-        static const struct kde_output_configuration_v2_interface impl{
-            .enable = &kdeEnable,
-            .mode = &kdeMode,
-            .transform = &kdeTransform,
-            .position = &kdePosition,
-            .scale = &kdeScale,
-            .apply = &kdeApply,
-            .destroy = &destroyResource,
-            .overscan = &kdeUnused,
-            .set_vrr_policy = &kdeUnused,
-            .set_rgb_range = &kdeUnused,
-            .set_primary_output = &kdePrimary,
-            .set_priority = &kdePriority};
+        static const struct kde_output_configuration_v2_interface impl {
+            .enable = &kdeEnable, .mode = &kdeMode, .transform = &kdeTransform,
+            .position = &kdePosition, .scale = &kdeScale, .apply = &kdeApply,
+            .destroy = &destroyResource, .overscan = &kdeUnused, .set_vrr_policy = &kdeUnused,
+            .set_rgb_range = &kdeUnused, .set_primary_output = &kdePrimary,
+            .set_priority = &kdePriority
+        };
         wl_resource_set_implementation(r, &impl, new Shared(newPending(self)), &freePending);
     }
     static Output *kdeTarget(wl_resource *config, wl_resource *device, Pending *&p)
@@ -567,9 +569,9 @@ struct FakeCompositor::Impl {
         if (api == Api::Wlroots) {
             for (const Output &o : outputs)
                 if (std::count(p->named.begin(), p->named.end(), o.id) != 1) {
-                    wl_resource_post_error(
-                        config, ZWLR_OUTPUT_CONFIGURATION_V1_ERROR_UNCONFIGURED_HEAD,
-                        "every head must be configured once");
+                    wl_resource_post_error(config,
+                                           ZWLR_OUTPUT_CONFIGURATION_V1_ERROR_UNCONFIGURED_HEAD,
+                                           "every head must be configured once");
                     return;
                 }
         }
@@ -627,8 +629,8 @@ struct FakeCompositor::Impl {
         refs.emplace_back(ref);
         o.output = wl_global_create(display, &wl_output_interface, 4, ref, &bindWlOutput);
         if (api == Api::Kde)
-            o.device = wl_global_create(display, &kde_output_device_v2_interface, 2, ref,
-                                        &bindKdeDevice);
+            o.device =
+                wl_global_create(display, &kde_output_device_v2_interface, 2, ref, &bindKdeDevice);
     }
     std::vector<std::unique_ptr<Ref>> refs;
 

@@ -59,7 +59,9 @@ TEST(WaylandSway, AHeadOnACustomModeIsListedSwitchedAndRestored)
     // Another client switches; the driver follows, and switches back to the listed mode.
     ASSERT_TRUE(sway.command("output HEADLESS-1 mode --custom 1024x768@60Hz"));
     ASSERT_TRUE(proc::WaitUntil(
-        [&] { return rig.driver->currentMode() == CurrentDisplayMode{1024, 768, 32, 60}; },
+        [&] {
+            return rig.driver->currentMode() == CurrentDisplayMode{1024, 768, 32, 60};
+        },
         std::chrono::seconds(5)));
     const DisplayConfiguration at1024 = rig.driver->captureConfiguration();
     EXPECT_EQ(rig.driver->changeMode(start), DisplayChangeResult::Successful);

@@ -7,14 +7,15 @@ namespace wlrig
 
 std::vector<wlfake::Head> fakeHeads(int heads, int modes)
 {
-    static const std::vector<wlfake::Mode> table{
-        {1920, 1080, 60000}, {1280, 720, 60000}, {1280, 720, 59940},
-        {1024, 768, 75029},  {800, 600, 60317},  {640, 480, 59940}};
+    static const std::vector<wlfake::Mode> table{{1920, 1080, 60000}, {1280, 720, 60000},
+                                                 {1280, 720, 59940},  {1024, 768, 75029},
+                                                 {800, 600, 60317},   {640, 480, 59940}};
     std::vector<wlfake::Head> result;
     for (int i = 0; i < heads; ++i) {
         wlfake::Head h;
         h.name = "HEAD-" + std::to_string(i + 1);
-        h.modes.assign(table.begin(), table.begin() + std::min<size_t>(size_t(modes), table.size()));
+        h.modes.assign(table.begin(),
+                       table.begin() + std::min<size_t>(size_t(modes), table.size()));
         h.current = h.modes.empty() ? -1 : 0;
         h.xPx = i * 1920;
         result.push_back(std::move(h));

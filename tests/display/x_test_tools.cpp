@@ -246,8 +246,9 @@ PrivateXwayland::PrivateXwayland(const std::string &runtimeDir, const std::strin
     storage.push_back("WAYLAND_DISPLAY=" + socket);
     storage.push_back("XDG_RUNTIME_DIR=" + runtimeDir);
     std::vector<char *> env = argvOf(storage);
-    m_display = startServer({"Xwayland", "-rootless", "-noreset", "-displayfd", "3", "-nolisten", "tcp"},
-                            env.data(), m_pid);
+    m_display =
+        startServer({"Xwayland", "-rootless", "-noreset", "-displayfd", "3", "-nolisten", "tcp"},
+                    env.data(), m_pid);
 }
 
 PrivateXwayland::~PrivateXwayland()
