@@ -8,6 +8,7 @@ packages=(
     # build
     build-essential cmake ninja-build pkg-config git
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libx11-dev libxrandr-dev libfontconfig-dev
+    libwayland-dev libwayland-bin plasma-wayland-protocols
     fonts-dejavu-core fonts-dejavu-extra
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev clang
@@ -18,8 +19,9 @@ packages=(
     dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi
     # the icon set, the desktop files and the Debian package: building and checking them
     debhelper lintian appstream librsvg2-bin file man-db
-    # a Wayland desktop for the display tests: headless Weston with its Xwayland
-    weston xwayland
+    # Wayland desktops for the display tests, started headless: Weston with its Xwayland, sway
+    # (wlroots), KWin (KDE Plasma) with KDE's kscreen-doctor and the Qt 5 Wayland plugin it needs
+    weston xwayland sway kwin-wayland libkf5screen-bin qtwayland5
     # the drive tests' slow FUSE filesystem
     libfuse3-dev fuse3
     # what the program launches: links through xdg-open

@@ -1,12 +1,20 @@
 // Mode-catalogue enumeration on a real X server beside the xrandr command listing the same server,
-// in one run. The display comes from HOSTLENS_TEST_DISPLAY, else DISPLAY; without one it skips.
+// in one run. The display comes from HOSTLENS_TEST_DISPLAY, else DISPLAY; without one those
+// skip. Beside them, the same listing through the Wayland drivers: on the tests' fake compositor
+// (wlroots and KDE, six modes) and on the real compositors it starts headless when they are
+// installed (sway, kwin_wayland, Weston), each also with a connection of its own per listing.
 //   bench_display [benchmark options]
 #include "display_driver_xrandr.h"
+#include "display_drivers_wayland.h"
 #include "display_modes.h"
 #include "form_controls.h"
 #include "message_box.h"
 
 #include <benchmark/benchmark.h>
+
+#ifdef HOSTLENS_BENCH_WAYLAND_RIGS
+#include "wayland_rigs.h"
+#endif
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -105,10 +113,35 @@ void BM_XrandrCommand(benchmark::State &state)
     posix_spawn_file_actions_destroy(&actions);
 }
 
-BENCHMARK(BM_ListDisplayModes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FillModeList)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FillModeListNewConnection)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_XrandrCommand)->Unit(benchmark::kMicrosecond);
+// What the main window does per list, through a Wayland driver on the compositor at `socket`.
+void waylandFillModeList(benchmark::State &state, const std::string &socket, bool newConnection)
+{
+    QuietBoxes boxes;
+    CountingList list;
+    std::unique_ptr<DisplayPort> kept = newConnection ? nullptr : OpenWaylandDisplayDriver(socket);
+    for (auto _ : state) {
+        std::unique_ptr<DisplayPort> fresh =
+            newConnection ? OpenWaylandDisplayDriver(socket) : nullptr;
+        DisplayPort *driver = newConnection ? fresh.get() : kept.get();
+        if (!driver) {
+            state.SkipWithError("no Wayland connection");
+            break;
+        }
+        DisplayModeCatalogue module(*driver, boxes);
+        module.FillModeList(list);
+    }
+    state.counters["modes"] = list.items;
+}
+
+void registerWayland(const std::string &name, const std::string &socket)
+{
+    benchmark::RegisterBenchmark(("BM_WaylandFillModeList/" + name).c_str(), waylandFillModeList,
+                                 socket, false)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("BM_WaylandFillModeListNewConnection/" + name).c_str(),
+                                 waylandFillModeList, socket, true)
+        ->Unit(benchmark::kMicrosecond);
+}
 
 // Prints as usual and keeps each benchmark's real time per iteration for the closing ratios.
 class RatioReporter : public benchmark::ConsoleReporter
@@ -137,30 +170,66 @@ int main(int argc, char **argv)
         }
     }
     if (g_display.empty()) {
-        std::printf(
-            "bench_display: skipped, no X display (set HOSTLENS_TEST_DISPLAY or DISPLAY)\n");
-        return 0;
-    }
-    if (!XrandrDisplayDriver(g_display).isUsable()) {
-        std::printf("bench_display: skipped, %s cannot be used (no server, or no RandR 1.2)\n",
+        std::printf("bench_display: XRandR skipped, no X display (set HOSTLENS_TEST_DISPLAY or "
+                    "DISPLAY)\n");
+    } else if (!XrandrDisplayDriver(g_display).isUsable()) {
+        std::printf("bench_display: XRandR skipped, %s cannot be used (no server, or no RandR "
+                    "1.2)\n",
                     g_display.c_str());
-        return 0;
+    } else {
+        std::printf("display %s\n", g_display.c_str());
+        benchmark::RegisterBenchmark("BM_ListDisplayModes", BM_ListDisplayModes)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_FillModeList", BM_FillModeList)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_FillModeListNewConnection", BM_FillModeListNewConnection)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_XrandrCommand", BM_XrandrCommand)
+            ->Unit(benchmark::kMicrosecond);
     }
+
+#ifdef HOSTLENS_BENCH_WAYLAND_RIGS
+    // The compositors live until the benchmarks have run.
+    std::vector<wlrig::Rig> rigs;
+    auto add = [&rigs](const std::string &name, wlrig::Rig rig) {
+        if (!rig) {
+            std::printf("bench_display: %s skipped: %s\n", name.c_str(), rig.failure.c_str());
+            return;
+        }
+        const std::string socket = rig.fake ? rig.fake->socketPath() : rig.real->socketPath();
+        rig.driver.reset();
+        registerWayland(name, socket);
+        rigs.push_back(std::move(rig));
+    };
+    add("FakeWlroots", wlrig::fakeWlroots(wlrig::fakeHeads(2, 6)));
+    add("FakePlasma", wlrig::fakePlasma(wlrig::fakeHeads(2, 6)));
+    if (wltools::PrivateSway::installed())
+        add("Sway", wlrig::sway(1));
+    if (wltools::PrivateKwin::installed())
+        add("Kwin", wlrig::kwin(2));
+    if (wltools::PrivateWeston::installed())
+        add("Weston", wlrig::weston());
+#else
+    if (const char *socket = std::getenv("WAYLAND_DISPLAY"); socket && *socket)
+        registerWayland("WaylandDisplay", socket);
+#endif
+
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    std::printf("display %s\n", g_display.c_str());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     const auto &t = reporter.realUs;
-    auto ratio = [&t](const char *a, const char *b) {
+    auto ratio = [&t](const std::string &a, const std::string &b) {
         if (t.count(a) && t.count(b) && t.at(b) > 0)
-            std::printf("%s / %s = %.2f\n", a, b, t.at(a) / t.at(b));
+            std::printf("%s / %s = %.2f\n", a.c_str(), b.c_str(), t.at(a) / t.at(b));
     };
     ratio("BM_XrandrCommand", "BM_FillModeList");
     ratio("BM_XrandrCommand", "BM_ListDisplayModes");
     ratio("BM_FillModeListNewConnection", "BM_FillModeList");
+    for (const char *name : {"FakeWlroots", "FakePlasma", "Sway", "Kwin", "Weston"})
+        ratio(std::string("BM_WaylandFillModeList/") + name, "BM_FillModeList");
     return 0;
 }

@@ -181,27 +181,29 @@ std::optional<Screen> screenOf(const std::string &display)
     return s;
 }
 
-PrivateXvfb::PrivateXvfb(const std::vector<std::string> &extraArgs)
+namespace
+{
+
+// Starts an X server with `-displayfd 3` among its arguments and `env` as its environment (null:
+// this process's); its display name once it accepts connections, else empty.
+std::string startServer(const std::vector<std::string> &argv, char **env, pid_t &pid)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
-        return;
-    std::vector<std::string> argv = {"Xvfb", "-displayfd", "3", "-nolisten",
-                                     "tcp",  "-screen",    "0", "800x600x24"};
-    argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+        return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<char *> args = argvOf(argv);
-    const int rc = posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), environ);
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env ? env : environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (rc != 0) {
-        m_pid = -1;
+        pid = -1;
         close(fds[0]);
-        return;
+        return {};
     }
     // The server writes its display number once it accepts connections.
     std::string number;
@@ -218,11 +220,50 @@ PrivateXvfb::PrivateXvfb(const std::vector<std::string> &extraArgs)
         number += c;
     }
     close(fds[0]);
-    if (number.empty()) {
+    return number.empty() ? std::string() : ":" + number;
+}
+
+} // namespace
+
+PrivateXvfb::PrivateXvfb(const std::vector<std::string> &extraArgs)
+{
+    std::vector<std::string> argv = {"Xvfb", "-displayfd", "3", "-nolisten",
+                                     "tcp",  "-screen",    "0", "800x600x24"};
+    argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+    m_display = startServer(argv, nullptr, m_pid);
+    if (m_display.empty())
         kill();
-        return;
+}
+
+PrivateXwayland::PrivateXwayland(const std::string &runtimeDir, const std::string &socket)
+{
+    std::vector<std::string> storage;
+    for (char **e = environ; *e; ++e) {
+        const std::string entry(*e);
+        if (entry.rfind("WAYLAND_DISPLAY=", 0) != 0 && entry.rfind("XDG_RUNTIME_DIR=", 0) != 0)
+            storage.push_back(entry);
     }
-    m_display = ":" + number;
+    storage.push_back("WAYLAND_DISPLAY=" + socket);
+    storage.push_back("XDG_RUNTIME_DIR=" + runtimeDir);
+    std::vector<char *> env = argvOf(storage);
+    m_display =
+        startServer({"Xwayland", "-rootless", "-noreset", "-displayfd", "3", "-nolisten", "tcp"},
+                    env.data(), m_pid);
+}
+
+PrivateXwayland::~PrivateXwayland()
+{
+    if (m_pid <= 0)
+        return;
+    ::kill(m_pid, SIGTERM);
+    int status;
+    waitpid(m_pid, &status, 0);
+    // A server that is killed may leave its lock and socket behind.
+    if (!m_display.empty()) {
+        const std::string n = m_display.substr(1);
+        unlink(("/tmp/.X" + n + "-lock").c_str());
+        unlink(("/tmp/.X11-unix/X" + n).c_str());
+    }
 }
 
 PrivateXvfb::~PrivateXvfb()

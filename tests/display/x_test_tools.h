@@ -79,6 +79,24 @@ private:
     std::string m_display;
 };
 
+// Xwayland as a rootless client of the Wayland compositor at `socket` in `runtimeDir`, on a
+// display number of its own choosing; stopped with the object.
+class PrivateXwayland
+{
+public:
+    PrivateXwayland(const std::string &runtimeDir, const std::string &socket);
+    ~PrivateXwayland();
+    PrivateXwayland(const PrivateXwayland &) = delete;
+    PrivateXwayland &operator=(const PrivateXwayland &) = delete;
+
+    bool started() const { return !m_display.empty(); }
+    const std::string &display() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
 // A headless Weston with its Xwayland module, in a private runtime directory; stopped with the
 // object. Xwayland itself starts when the first X client connects.
 class PrivateWeston

@@ -1,10 +1,12 @@
 // The XRandR adapter on a Wayland desktop: a real Xwayland under a headless Weston. Xwayland
 // answers a mode change as done and shows the new mode to the client that asked, while the
-// screen stays as it was, so the program must never send one there.
+// screen stays as it was, so the program must never send one there. Under a compositor that
+// can switch, the session's own Wayland driver can, from the same X client.
 #include "display_driver_xrandr.h"
 #include "display_modes.h"
 #include "fake_list_control.h"
 #include "fake_message_box.h"
+#include "wayland_rigs.h"
 #include "x_test_tools.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +120,28 @@ TEST_F(XwaylandTest, AWaylandSessionWithoutAnXDisplayLeavesTheListsEmpty)
     }
     if (saved)
         setenv("DISPLAY", keep.c_str(), 1);
+}
+
+TEST(XwaylandUnderSway, XRandRRefusesWhileTheSessionsWaylandDriverSwitches)
+{
+    if (!wltools::PrivateSway::installed() ||
+        xtools::run({"sh", "-c", "command -v Xwayland"}).exitCode != 0)
+        GTEST_SKIP() << "sway or Xwayland is not installed (Debian: sway, xwayland)";
+    wlrig::Rig rig = wlrig::sway(1);
+    ASSERT_TRUE(rig) << rig.failure;
+    xtools::PrivateXwayland xwayland(rig.real->runtimeDir(), rig.real->socketName());
+    ASSERT_TRUE(xwayland.started());
+
+    XrandrDisplayDriver x(xwayland.display());
+    ASSERT_TRUE(x.isUsable());
+    EXPECT_FALSE(x.allowsModeChanges());
+    ModeRecord listed;
+    ASSERT_TRUE(x.enumerateMode(0, listed));
+    EXPECT_EQ(x.changeMode(listed), DisplayChangeResult::Refused);
+
+    EXPECT_TRUE(rig.driver->allowsModeChanges());
+    ASSERT_TRUE(rig.driver->enumerateMode(0, listed));
+    EXPECT_EQ(rig.driver->changeMode(listed), DisplayChangeResult::Successful);
 }
 
 } // namespace
