@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
     # build
     build-essential cmake ninja-build pkg-config git
-    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libx11-dev libxrandr-dev libfontconfig-dev
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland libgl-dev libx11-dev libxrandr-dev libfontconfig-dev
     fonts-dejavu-core fonts-dejavu-extra
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev clang
@@ -20,6 +20,10 @@ packages=(
     debhelper lintian appstream librsvg2-bin file man-db
     # a Wayland desktop for the display tests: headless Weston with its Xwayland
     weston xwayland
+    # GNOME's compositor for the display tests (as X11 window manager and nested on Wayland),
+    # the fake of its display configuration (Python's D-Bus bindings), and dbus-launch, without
+    # which no program could launch a session bus of its own: a test checks that ours does not
+    mutter python3-dbus dbus-x11
     # the drive tests' slow FUSE filesystem
     libfuse3-dev fuse3
     # what the program launches: links through xdg-open

@@ -1,10 +1,16 @@
 // Mode-catalogue enumeration on a real X server beside the xrandr command listing the same server,
-// in one run. The display comes from HOSTLENS_TEST_DISPLAY, else DISPLAY; without one it skips.
+// in one run; and, where the session bus in DBUS_SESSION_BUS_ADDRESS has mutter's display
+// configuration on it, the same through the GNOME driver. The display comes from
+// HOSTLENS_TEST_DISPLAY, else DISPLAY; without one it skips.
 //   bench_display [benchmark options]
+#include "display_driver_gnome_qt.h"
 #include "display_driver_xrandr.h"
 #include "display_modes.h"
 #include "form_controls.h"
 #include "message_box.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +32,7 @@ namespace
 {
 
 std::string g_display;
+std::optional<QDBusConnection> g_bus; // with mutter's display configuration on it
 
 class QuietBoxes : public MessageBoxPort
 {
@@ -105,6 +113,32 @@ void BM_XrandrCommand(benchmark::State &state)
     posix_spawn_file_actions_destroy(&actions);
 }
 
+// The same two through mutter's display configuration: one GetCurrentState per listing, one more
+// for the mode in force.
+void BM_GnomeListDisplayModes(benchmark::State &state)
+{
+    GnomeDisplayDriver driver(*g_bus, 32);
+    QuietBoxes boxes;
+    DisplayModeCatalogue module(driver, boxes);
+    std::vector<std::string> texts;
+    for (auto _ : state) {
+        module.ListDisplayModes(texts);
+        benchmark::DoNotOptimize(texts.data());
+    }
+    state.counters["modes"] = static_cast<double>(texts.size());
+}
+
+void BM_GnomeFillModeList(benchmark::State &state)
+{
+    GnomeDisplayDriver driver(*g_bus, 32);
+    QuietBoxes boxes;
+    DisplayModeCatalogue module(driver, boxes);
+    CountingList list;
+    for (auto _ : state)
+        module.FillModeList(list);
+    state.counters["modes"] = list.items;
+}
+
 BENCHMARK(BM_ListDisplayModes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FillModeList)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FillModeListNewConnection)->Unit(benchmark::kMicrosecond);
@@ -129,6 +163,7 @@ public:
 
 int main(int argc, char **argv)
 {
+    QCoreApplication app(argc, argv); // for the session bus
     for (const char *var : {"HOSTLENS_TEST_DISPLAY", "DISPLAY"}) {
         const char *v = std::getenv(var);
         if (v && *v) {
@@ -146,6 +181,19 @@ int main(int argc, char **argv)
                     g_display.c_str());
         return 0;
     }
+    if (const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+        QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(address),
+                                                            QStringLiteral("bench"));
+        if (HasGnomeDisplayConfig(bus, 1000)) {
+            g_bus = bus;
+            benchmark::RegisterBenchmark("BM_GnomeListDisplayModes", BM_GnomeListDisplayModes)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark("BM_GnomeFillModeList", BM_GnomeFillModeList)
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+    if (!g_bus)
+        std::printf("GNOME driver: skipped, no mutter on the session bus\n");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -162,5 +210,7 @@ int main(int argc, char **argv)
     ratio("BM_XrandrCommand", "BM_FillModeList");
     ratio("BM_XrandrCommand", "BM_ListDisplayModes");
     ratio("BM_FillModeListNewConnection", "BM_FillModeList");
+    ratio("BM_GnomeFillModeList", "BM_FillModeList");
+    ratio("BM_GnomeListDisplayModes", "BM_ListDisplayModes");
     return 0;
 }
