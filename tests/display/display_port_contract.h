@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -48,6 +49,12 @@ struct Factory {
     // A rig of that variant; or, when it cannot be had here, null and the reason in `why`.
     std::function<std::unique_ptr<Rig>(Variant variant, std::string &why)> make;
 };
+
+// Tests are listed by the factory's name alone.
+inline void PrintTo(const Factory &factory, std::ostream *out)
+{
+    *out << factory.name;
+}
 
 inline std::string NameOf(const ::testing::TestParamInfo<Factory> &info)
 {
