@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
     # build
     build-essential cmake ninja-build pkg-config git
-    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libx11-dev libxrandr-dev libfontconfig-dev
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland libgl-dev libx11-dev libxrandr-dev libfontconfig-dev
     libwayland-dev libwayland-bin plasma-wayland-protocols
     fonts-dejavu-core fonts-dejavu-extra
     # tests and benchmarks
@@ -22,6 +22,10 @@ packages=(
     # Wayland desktops for the display tests, started headless: Weston with its Xwayland, sway
     # (wlroots), KWin (KDE Plasma) with KDE's kscreen-doctor and the Qt 5 Wayland plugin it needs
     weston xwayland sway kwin-wayland libkf5screen-bin qtwayland5
+    # GNOME's compositor for the display tests (as X11 window manager and nested on Wayland),
+    # the fake of its display configuration (Python's D-Bus bindings), and dbus-launch, without
+    # which no program could launch a session bus of its own: a test checks that ours does not
+    mutter python3-dbus dbus-x11
     # the drive tests' slow FUSE filesystem
     libfuse3-dev fuse3
     # what the program launches: links through xdg-open

@@ -7,10 +7,18 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
-free_display() {
-    local n
+# A display number no other start takes meanwhile: free (no lock file, no socket), and reserved
+# by an atomic mkdir until the server holds its own lock. A reservation left by a start that was
+# killed is taken over after a minute.
+reserve_display() {
+    local n mark
     for n in $(seq 57 199); do
-        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        mark=/tmp/.hostlens-x$n
+        if [ -d "$mark" ] && [ -n "$(find "$mark" -maxdepth 0 -mmin +1 2>/dev/null)" ]; then
+            rmdir "$mark" 2>/dev/null || true
+        fi
+        if mkdir "$mark" 2>/dev/null; then
             echo "$n"
             return 0
         fi
@@ -46,22 +54,28 @@ launch() { # kind display dir
 }
 
 start() {
-    local dir=$1 n kind kinds=(xvfb)
+    local dir=$1 n kind attempt kinds=(xvfb)
     mkdir -p "$dir"
     if [ "$(id -u)" = 0 ] && command -v Xorg >/dev/null 2>&1; then
         kinds=(xorg xvfb) # Xvfb when Xorg cannot run here, e.g. without a console
     fi
     for kind in "${kinds[@]}"; do
-        n=$(free_display)
-        launch "$kind" "$n" "$dir"
-        if wait_ready "$n" "$pid"; then
-            echo "$pid" >"$dir/pid"
-            echo ":$n $kind" | tee "$dir/display"
-            return 0
-        fi
-        echo "xserver.sh: the $kind server on :$n did not come up; see $dir" >&2
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
+        # Another program may take a display number between the look and the server's start:
+        # then the next one.
+        for attempt in 1 2 3; do
+            n=$(reserve_display) || break
+            launch "$kind" "$n" "$dir"
+            if wait_ready "$n" "$pid"; then
+                rmdir "/tmp/.hostlens-x$n" 2>/dev/null || true
+                echo "$pid" >"$dir/pid"
+                echo ":$n $kind" | tee "$dir/display"
+                return 0
+            fi
+            echo "xserver.sh: the $kind server on :$n did not come up; see $dir" >&2
+            kill "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+            rmdir "/tmp/.hostlens-x$n" 2>/dev/null || true
+        done
     done
     return 1
 }

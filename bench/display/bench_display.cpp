@@ -2,13 +2,19 @@
 // in one run. The display comes from HOSTLENS_TEST_DISPLAY, else DISPLAY; without one those
 // skip. Beside them, the same listing through the Wayland drivers: on the tests' fake compositor
 // (wlroots and KDE, six modes) and on the real compositors it starts headless when they are
-// installed (sway, kwin_wayland, Weston), each also with a connection of its own per listing.
+// installed (sway, kwin_wayland, Weston), each also with a connection of its own per listing;
+// and, where the session bus in DBUS_SESSION_BUS_ADDRESS has mutter's display configuration on
+// it, the same through the GNOME driver.
 //   bench_display [benchmark options]
+#include "display_driver_gnome_qt.h"
 #include "display_driver_xrandr.h"
 #include "display_drivers_wayland.h"
 #include "display_modes.h"
 #include "form_controls.h"
 #include "message_box.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +40,7 @@ namespace
 {
 
 std::string g_display;
+std::optional<QDBusConnection> g_bus; // with mutter's display configuration on it
 
 class QuietBoxes : public MessageBoxPort
 {
@@ -143,6 +151,32 @@ void registerWayland(const std::string &name, const std::string &socket)
         ->Unit(benchmark::kMicrosecond);
 }
 
+// The same two through mutter's display configuration: one GetCurrentState per listing, one more
+// for the mode in force.
+void BM_GnomeListDisplayModes(benchmark::State &state)
+{
+    GnomeDisplayDriver driver(*g_bus, 32);
+    QuietBoxes boxes;
+    DisplayModeCatalogue module(driver, boxes);
+    std::vector<std::string> texts;
+    for (auto _ : state) {
+        module.ListDisplayModes(texts);
+        benchmark::DoNotOptimize(texts.data());
+    }
+    state.counters["modes"] = static_cast<double>(texts.size());
+}
+
+void BM_GnomeFillModeList(benchmark::State &state)
+{
+    GnomeDisplayDriver driver(*g_bus, 32);
+    QuietBoxes boxes;
+    DisplayModeCatalogue module(driver, boxes);
+    CountingList list;
+    for (auto _ : state)
+        module.FillModeList(list);
+    state.counters["modes"] = list.items;
+}
+
 // Prints as usual and keeps each benchmark's real time per iteration for the closing ratios.
 class RatioReporter : public benchmark::ConsoleReporter
 {
@@ -162,6 +196,7 @@ public:
 
 int main(int argc, char **argv)
 {
+    QCoreApplication app(argc, argv); // for the session bus
     for (const char *var : {"HOSTLENS_TEST_DISPLAY", "DISPLAY"}) {
         const char *v = std::getenv(var);
         if (v && *v) {
@@ -214,6 +249,19 @@ int main(int argc, char **argv)
         registerWayland("WaylandDisplay", socket);
 #endif
 
+    if (const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+        QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(address),
+                                                            QStringLiteral("bench"));
+        if (HasGnomeDisplayConfig(bus, 1000)) {
+            g_bus = bus;
+            benchmark::RegisterBenchmark("BM_GnomeListDisplayModes", BM_GnomeListDisplayModes)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark("BM_GnomeFillModeList", BM_GnomeFillModeList)
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+    if (!g_bus)
+        std::printf("GNOME driver: skipped, no mutter on the session bus\n");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -231,5 +279,7 @@ int main(int argc, char **argv)
     ratio("BM_FillModeListNewConnection", "BM_FillModeList");
     for (const char *name : {"FakeWlroots", "FakePlasma", "Sway", "Kwin", "Weston"})
         ratio(std::string("BM_WaylandFillModeList/") + name, "BM_FillModeList");
+    ratio("BM_GnomeFillModeList", "BM_FillModeList");
+    ratio("BM_GnomeListDisplayModes", "BM_ListDisplayModes");
     return 0;
 }

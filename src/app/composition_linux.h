@@ -3,8 +3,8 @@
 #include "about_box_qt.h"
 #include "about_services.h"
 #include "command_launch_linux.h"
-#include "display_driver_xrandr.h"
 #include "display_modes.h"
+#include "display_port.h"
 #include "drive_source_linux.h"
 #include "file_probe_linux.h"
 #include "local_clock_linux.h"
@@ -13,9 +13,52 @@
 #include "platform_text_linux.h"
 #include "regional_format_qt.h"
 #include "registry_linux.h"
+#include "side_thread.h"
 #include "system_source_linux.h"
 
+#include <QDBusConnection>
+
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+
+// The display driver of the desktop the program runs on (the order is documented at
+// OpenDisplayDriver): chosen and opened on a side thread that starts with this object, while the
+// program builds its window; the first call waits for it. `displayName` is the X display (empty:
+// DISPLAY); `sessionBus` gives the session's bus (null: SessionBus(), the session's own where it
+// has one, never one started).
+class LinuxDisplay : public DisplayPort
+{
+public:
+    explicit LinuxDisplay(const std::string &displayName = {},
+                          std::function<QDBusConnection()> sessionBus = {});
+    ~LinuxDisplay() override;
+    LinuxDisplay(const LinuxDisplay &) = delete;
+    LinuxDisplay &operator=(const LinuxDisplay &) = delete;
+
+    // The driver chosen, for tests and benchmarks to tell which it is.
+    const DisplayPort &chosen() const;
+
+    bool enumerateMode(int32_t modeNumber, ModeRecord &record) override;
+    CurrentDisplayMode currentMode() override;
+    int32_t changeMode(const ModeRecord &record) override;
+    DisplayConfiguration captureConfiguration() override;
+    int32_t restoreConfiguration(const DisplayConfiguration &configuration) override;
+    bool allowsModeChanges() override;
+    std::optional<int64_t> refreshMilliHz(const ModeRecord &record) const override;
+
+private:
+    DisplayPort &driver() const;
+
+    std::unique_ptr<DisplayPort> m_chosen; // set by the choosing thread
+    mutable posixio::SideThread m_choosing;
+};
+
+// The display driver for this desktop, on `sessionBus` (not connected: the session has none)
+// and the X display `displayName`.
+std::unique_ptr<DisplayPort> OpenDisplayDriver(const std::string &displayName,
+                                               const QDBusConnection &sessionBus);
 
 // Every real adapter of the Linux program, wired as the program runs them: what main() hands
 // the windows, and what the benchmarks and the tests over the real machine use too. Builds no
@@ -24,6 +67,7 @@ struct LinuxComposition {
     struct Options {
         std::string displayName;            // the X display; empty: DISPLAY
         MessageBoxPort *messages = nullptr; // nullptr: the Qt message boxes
+        std::function<QDBusConnection()> sessionBus; // null: the session's own, if any
     };
 
     LinuxComposition();
@@ -36,7 +80,7 @@ struct LinuxComposition {
     LinuxSystemSource system;
     LinuxPlatformText platformText;
     LinuxDriveSource drives;
-    XrandrDisplayDriver display;
+    LinuxDisplay display;
     LinuxCommandLauncher launcher;
     QtMessageBox qtMessages;
     MessageBoxPort &messages;

@@ -22,6 +22,9 @@ void SetUpApplication(QApplication &app)
                                   .arg(hostlens::AppVersionMajor)
                                   .arg(hostlens::AppVersionMinor)
                                   .arg(hostlens::AppVersionRevision));
+    // The desktop entry's id: on Wayland the window's app id, by which docks and task switchers
+    // find the program's icon and name; on X11 Qt puts it on the window too.
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(hostlens::AppId));
     app.setFont(WindowFont()); // every window and box shares the main window's font
 }
 
@@ -29,7 +32,10 @@ void ShowMainWindow(QWidget &window)
 {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/hostlens.xpm")));
     window.adjustSize();
-    if (QScreen *screen = window.screen()) {
+    // On Wayland the compositor places windows; a client cannot.
+    const bool placedByCompositor =
+        QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (QScreen *screen = window.screen(); screen && !placedByCompositor) {
         const QRect area = screen->availableGeometry();
         const layout::Point at = layout::CentredPosition(
             {area.x(), area.y(), area.width(), area.height()}, window.width(), window.height());

@@ -11,11 +11,12 @@ class QWidget;
 // queries that come with it. A choice the user made in QT_XCB_GL_INTEGRATION stands.
 void BeforeApplication();
 
-// The application's name, version and font.
+// The application's name, version, desktop id and font.
 void SetUpApplication(QApplication &app);
 
 // Gives the program's windows their icon (from the program's resources), sizes the main window
-// to its contents, centres it in its screen's free area and shows it. The icon is read here, once
+// to its contents, centres it in its screen's free area (on X11; on Wayland the compositor
+// places it) and shows it. The icon is read here, once
 // the main window is built: reading the first image is what loads Qt's image readers, which the
 // main window loads beside its own building.
 void ShowMainWindow(QWidget &window);

@@ -124,6 +124,14 @@ template <typename Body> int32_t underGrab(Session &s, Body body)
 
 } // namespace
 
+std::optional<int32_t> XBitsPerPixel(const std::string &displayName)
+{
+    const Session s(displayName);
+    if (!s.usable())
+        return std::nullopt;
+    return s.bitsPerPixel();
+}
+
 XrandrDisplayDriver::XrandrDisplayDriver(const std::string &displayName)
     : m_opening([this, displayName] {
           m_opened = std::make_unique<Session>(displayName);

@@ -13,6 +13,10 @@ namespace xrandr
 class Session;
 }
 
+// The bits per pixel of the root depth's pixmap format of `displayName` (empty: DISPLAY), as the
+// driver gives them for every mode; nothing when the server cannot be reached.
+std::optional<int32_t> XBitsPerPixel(const std::string &displayName);
+
 // The display port on an X server through XRandR. The rules are documented at the top of
 // display_driver_xrandr.cpp. X11 headers stay out of this header: their macros (None, Bool,
 // Status) clash with Qt's.

@@ -142,6 +142,11 @@ void DisplayModeCatalogue::FillModeList(ListControl &list)
         list.SetListIndex(CurrentModeIndex);
 }
 
+bool DisplayModeCatalogue::AllowsModeChanges()
+{
+    return m_display.allowsModeChanges();
+}
+
 int32_t DisplayModeCatalogue::GetCurrentMode() const
 {
     return CurrentModeIndex;

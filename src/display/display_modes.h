@@ -29,6 +29,8 @@ public:
     // Fills `list` with the catalogue, enumerated afresh, and selects the mode in force.
     void FillModeList(ListControl &list);
     int32_t GetCurrentMode() const;
+    // False where the desktop lets no program change the display mode: every switch is refused.
+    bool AllowsModeChanges();
 
     // The catalogue as the last ListDisplayModes left it, and the index of the mode held to be
     // in force (-1: none). Public so that tests can set and reset them.

@@ -17,6 +17,16 @@ public:
     virtual void setToolTip(const std::string &text) = 0;
 };
 
+// A push button, beyond its caption and its click.
+class ButtonControl
+{
+public:
+    virtual ~ButtonControl() = default;
+    virtual void setToolTip(const std::string &text) = 0;
+    // What a screen reader says of the button after its name.
+    virtual void setAccessibleDescription(const std::string &text) = 0;
+};
+
 // A list of items as it is filled: what the display-mode routines see of a mode list.
 class ListControl
 {

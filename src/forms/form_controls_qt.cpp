@@ -1,5 +1,6 @@
 #include "form_controls_qt.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,6 +59,20 @@ void QtLineEditText::setToolTip(const std::string &text)
 {
     if (m_edit)
         m_edit->setToolTip(Q(text));
+}
+
+QtButton::QtButton(QAbstractButton *button) : m_button(button) {}
+
+void QtButton::setToolTip(const std::string &text)
+{
+    if (m_button)
+        m_button->setToolTip(Q(text));
+}
+
+void QtButton::setAccessibleDescription(const std::string &text)
+{
+    if (m_button)
+        m_button->setAccessibleDescription(Q(text));
 }
 
 QtCombo::QtCombo(QComboBox *combo) : m_combo(combo) {}

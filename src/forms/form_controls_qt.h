@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -32,6 +33,17 @@ public:
 
 private:
     QPointer<QLineEdit> m_edit;
+};
+
+class QtButton : public ButtonControl
+{
+public:
+    explicit QtButton(QAbstractButton *button);
+    void setToolTip(const std::string &text) override;
+    void setAccessibleDescription(const std::string &text) override;
+
+private:
+    QPointer<QAbstractButton> m_button;
 };
 
 class QtCombo : public ComboControl

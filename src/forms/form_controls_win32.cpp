@@ -4,11 +4,47 @@
 #include "text_win32.h"
 
 #include <commctrl.h>
+#include <initguid.h> // the annotation service's ids, defined here
+#include <oleacc.h>
+#include <ole2.h>
 
 #include <string>
 
 namespace
 {
+
+// Gives `control` the tooltip `text` (none when empty), making its tooltip window `tip` on the
+// first text.
+void SetToolTip(HWND control, HWND &tip, const std::string &text)
+{
+    if (!IsWindow(control))
+        return;
+    HWND parent = GetParent(control);
+    if (!tip) {
+        if (text.empty())
+            return;
+        tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, parent,
+                              nullptr, GetModuleHandleW(nullptr), nullptr);
+        if (!tip)
+            return;
+        TTTOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V1_SIZE;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = parent;
+        tool.uId = reinterpret_cast<UINT_PTR>(control);
+        tool.lpszText = const_cast<wchar_t *>(L"");
+        SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    std::wstring wide = win32text::wideFromUtf8(text);
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V1_SIZE;
+    tool.hwnd = parent;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = wide.data();
+    SendMessageW(tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(tip, TTM_ACTIVATE, !text.empty(), 0);
+}
 
 std::wstring WindowText(HWND hwnd)
 {
@@ -42,33 +78,38 @@ void Win32Text::setText(const std::string &text)
 
 void Win32Text::setToolTip(const std::string &text)
 {
-    if (!IsWindow(m_control))
+    SetToolTip(m_control, m_tip, text);
+}
+
+Win32Button::Win32Button(HWND button) : m_button(button) {}
+
+Win32Button::~Win32Button()
+{
+    if (m_tip && IsWindow(m_tip))
+        DestroyWindow(m_tip);
+}
+
+void Win32Button::setToolTip(const std::string &text)
+{
+    SetToolTip(m_button, m_tip, text);
+}
+
+void Win32Button::setAccessibleDescription(const std::string &text)
+{
+    if (!IsWindow(m_button))
         return;
-    HWND parent = GetParent(m_control);
-    if (!m_tip) {
-        if (text.empty())
-            return;
-        m_tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
-                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, parent,
-                                nullptr, GetModuleHandleW(nullptr), nullptr);
-        if (!m_tip)
-            return;
-        TTTOOLINFOW tool{};
-        tool.cbSize = TTTOOLINFOW_V1_SIZE;
-        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        tool.hwnd = parent;
-        tool.uId = reinterpret_cast<UINT_PTR>(m_control);
-        tool.lpszText = const_cast<wchar_t *>(L"");
-        SendMessageW(m_tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    // COM may not be set up on this thread yet; each successful initialisation is paired.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IAccPropServices *services = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IAccPropServices, reinterpret_cast<void **>(&services)))) {
+        const std::wstring wide = win32text::wideFromUtf8(text);
+        services->SetHwndPropStr(m_button, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                 PROPID_ACC_DESCRIPTION, wide.c_str());
+        services->Release();
     }
-    std::wstring wide = win32text::wideFromUtf8(text);
-    TTTOOLINFOW tool{};
-    tool.cbSize = TTTOOLINFOW_V1_SIZE;
-    tool.hwnd = parent;
-    tool.uId = reinterpret_cast<UINT_PTR>(m_control);
-    tool.lpszText = wide.data();
-    SendMessageW(m_tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
-    SendMessageW(m_tip, TTM_ACTIVATE, !text.empty(), 0);
+    if (SUCCEEDED(com))
+        CoUninitialize();
 }
 
 Win32Combo::Win32Combo(HWND combo) : m_combo(combo) {}

@@ -25,6 +25,25 @@ private:
     HWND m_tip = nullptr; // made on the first tooltip
 };
 
+// A push button.
+class Win32Button : public ButtonControl
+{
+public:
+    explicit Win32Button(HWND button);
+    ~Win32Button() override;
+    Win32Button(const Win32Button &) = delete;
+    Win32Button &operator=(const Win32Button &) = delete;
+
+    void setToolTip(const std::string &text) override;
+    // The description screen readers read through MSAA, set with the system's annotation
+    // service; nothing when that service is not at hand.
+    void setAccessibleDescription(const std::string &text) override;
+
+private:
+    HWND m_button;
+    HWND m_tip = nullptr; // made on the first tooltip
+};
+
 // A drop-down combo box with an editable field.
 class Win32Combo : public ComboControl
 {

@@ -205,6 +205,9 @@ template <class Handle, class Widget> Handle &frmHostlens::handle(const char *na
     if constexpr (std::is_base_of_v<TextControl, Handle>) {
         m_texts.push_back(std::make_unique<Handle>(widget));
         return static_cast<Handle &>(*m_texts.back());
+    } else if constexpr (std::is_base_of_v<ButtonControl, Handle>) {
+        m_buttons.push_back(std::make_unique<Handle>(widget));
+        return static_cast<Handle &>(*m_buttons.back());
     } else {
         m_combos.push_back(std::make_unique<Handle>(widget));
         return static_cast<Handle &>(*m_combos.back());
@@ -238,6 +241,8 @@ MainWindowView frmHostlens::makeView()
         .lblTot = label("lblTot"),
         .Combo1 = handle<QtCombo, QComboBox>("Combo1"),
         .cmbStartres = handle<QtCombo, QComboBox>("cmbStartres"),
+        .cmdChange = handle<QtButton, QPushButton>("cmdChange"),
+        .cmdUndo = handle<QtButton, QPushButton>("cmdUndo"),
     };
 }
 

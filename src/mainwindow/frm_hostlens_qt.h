@@ -41,6 +41,7 @@ private:
 
     std::vector<std::unique_ptr<TextControl>> m_texts;
     std::vector<std::unique_ptr<ComboControl>> m_combos;
+    std::vector<std::unique_ptr<ButtonControl>> m_buttons;
     std::unique_ptr<MainForm> m_form;
     bool m_keyPreview = false;
     QTimer *m_timer1 = nullptr;

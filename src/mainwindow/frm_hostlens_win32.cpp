@@ -27,14 +27,15 @@ frmHostlensWin32::frmHostlensWin32(const MainFormServices &services, HICON icon)
       lblFreevirmem(control("lblFreevirmem")), lblUsedvirmem(control("lblUsedvirmem")),
       lblDate(control("lblDate")), lblTime(control("lblTime")), txtDrvlt(control("txtDrvlt")),
       lblDrive(control("lblDrive")), lblSN(control("lblSN")), lblFree(control("lblFree")),
-      lblTot(control("lblTot")), Combo1(control("Combo1")), cmbStartres(control("cmbStartres"))
+      lblTot(control("lblTot")), Combo1(control("Combo1")), cmbStartres(control("cmbStartres")),
+      cmdChange(control("cmdChange")), cmdUndo(control("cmdUndo"))
 {
     m_form = std::make_unique<MainForm>(
         MainWindowView{*this,         lblWinnam,     lblCompname, lblWindir,  lblSysdir,
                        lblVerie,      lblTotmem,     lblFreemem,  lblUsedmem, lblTotvirmem,
                        lblFreevirmem, lblUsedvirmem, lblDate,     lblTime,    txtDrvlt,
                        lblDrive,      lblSN,         lblFree,     lblTot,     Combo1,
-                       cmbStartres},
+                       cmbStartres,   cmdChange,     cmdUndo},
         services);
     // The timer runs from the window's creation, before the load handler has run.
     if (hwnd())

@@ -33,6 +33,7 @@ public:
     Win32Text lblDate, lblTime;
     Win32Text txtDrvlt, lblDrive, lblSN, lblFree, lblTot;
     Win32Combo Combo1, cmbStartres;
+    Win32Button cmdChange, cmdUndo;
 
 protected:
     void onClick(const layout::Control &button) override;

@@ -49,6 +49,12 @@ void MainForm::Form_Load()
 {
     m_services.display.FillModeList(m_view.cmbStartres);
     m_services.display.FillModeList(m_view.Combo1);
+    // Change and Restore keep their steps (the warning, then nothing), and say why nothing.
+    if (!m_services.display.AllowsModeChanges())
+        for (ButtonControl *button : {&m_view.cmdChange, &m_view.cmdUndo}) {
+            button->setToolTip(NoModeChangesText);
+            button->setAccessibleDescription(NoModeChangesText);
+        }
 
     showDateAndTime();
     ShowDiskInfo();

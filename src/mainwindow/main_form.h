@@ -48,6 +48,8 @@ struct MainWindowView {
     TextControl &lblTot;
     ComboControl &Combo1;
     ComboControl &cmbStartres;
+    ButtonControl &cmdChange;
+    ButtonControl &cmdUndo;
 };
 
 // What the main window reaches the machine through. The program hands in the real adapters;
@@ -96,6 +98,10 @@ private:
     MainFormServices m_services;
     std::unique_ptr<SystemInfo> m_systemInfo; // created on first use, kept for the form's life
 };
+
+// What Change and Restore say where the desktop lets no program change the display mode.
+inline constexpr const char *NoModeChangesText =
+    "This desktop does not let programs change the display mode.";
 
 // The difference of two figure texts read by the user's number format, as plain decimal digits:
 // what the used-memory fields show.

@@ -19,6 +19,16 @@ public:
     std::string toolTip;
 };
 
+class FakeButton : public ButtonControl
+{
+public:
+    void setToolTip(const std::string &text) override { toolTip = text; }
+    void setAccessibleDescription(const std::string &text) override { description = text; }
+
+    std::string toolTip;
+    std::string description;
+};
+
 // A list whose text field the test can edit, as a user typing into it would.
 class FakeCombo : public ComboControl
 {

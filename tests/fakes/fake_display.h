@@ -42,6 +42,8 @@ public:
     int32_t changeMode(const ModeRecord &record) override
     {
         changes.push_back(record);
+        if (checkTokens && !record.driver.as<FakeModeToken>())
+            return DisplayChangeResult::BadMode;
         int32_t result = changeResult;
         if (!changeResults.empty()) {
             result = changeResults.front();
@@ -64,6 +66,8 @@ public:
     int32_t restoreConfiguration(const DisplayConfiguration &c) override
     {
         restores.push_back(c);
+        if (checkTokens && (!c.valid || !c.driver.as<FakeArrangement>()))
+            return DisplayChangeResult::Failed;
         if (restoreResult == DisplayChangeResult::Successful && c == configuration)
             current = capturedCurrent;
         return restoreResult;
@@ -86,6 +90,8 @@ public:
     DisplayConfiguration configuration{true, DriverToken::of(FakeArrangement{7})};
     int32_t restoreResult = DisplayChangeResult::Successful;
     bool allowsChanges = true;
+    // On: like a real driver, a record or configuration without this fake's token is refused.
+    bool checkTokens = false;
     // Runs at every enumeration call, before it answers: lets a test change the modes mid-listing.
     std::function<void(int32_t)> onEnumerate;
 

@@ -30,6 +30,7 @@ struct MainFormRig : FakeMachine {
         lblUsedmem, lblTotvirmem, lblFreevirmem, lblUsedvirmem, lblDate{"Date"}, lblTime{"Time"},
         txtDrvlt{"C"}, lblDrive, lblSN, lblFree, lblTot;
     FakeCombo Combo1, cmbStartres;
+    FakeButton cmdChange, cmdUndo;
 
     FakeRegionalFormat format;
     FakeAboutBox about;
@@ -39,7 +40,7 @@ struct MainFormRig : FakeMachine {
                                  lblUsedmem, lblTotvirmem, lblFreevirmem, lblUsedvirmem,
                                  lblDate,    lblTime,      txtDrvlt,      lblDrive,
                                  lblSN,      lblFree,      lblTot,        Combo1,
-                                 cmbStartres},
+                                 cmbStartres, cmdChange,   cmdUndo},
                   MainFormServices{system, platformText, drives, modes, launcher, boxes, format,
                                    clock, about}};
 
@@ -150,6 +151,32 @@ TEST(DifferenceText, ReadsBothTextsByTheRegionalFormatAndWritesPlainDigits)
                           Case{"137438953472", "0", "137438953472"}, Case{"", "7", "-7"}}) {
         EXPECT_EQ(DifferenceText(c.total, c.free, format), c.difference)
             << c.total << " - " << c.free;
+    }
+}
+
+TEST_F(MainFormTest, WhereTheDesktopForbidsSwitchingChangeAndRestoreSayWhyAndKeepTheirSteps)
+{
+    for (bool allowed : {true, false}) {
+        SCOPED_TRACE(allowed ? "allowed" : "forbidden");
+        MainFormRig r;
+        r.display.allowsChanges = allowed;
+        r.display.changeResult = allowed ? DisplayChangeResult::Successful
+                                         : DisplayChangeResult::Refused;
+        r.form.Form_Load();
+        const std::string said = allowed ? "" : NoModeChangesText;
+        for (FakeButton *b : {&r.cmdChange, &r.cmdUndo}) {
+            EXPECT_EQ(b->toolTip, said);
+            EXPECT_EQ(b->description, said);
+        }
+        if (allowed)
+            continue;
+        // The warning, then nothing: the switch is refused and the lists stay as they were.
+        r.Combo1.SetListIndex(2);
+        r.form.cmdChange_Click();
+        r.form.cmdUndo_Click();
+        EXPECT_EQ(r.boxes.shown.size(), 2u);
+        EXPECT_EQ(r.modes.GetCurrentMode(), 1);
+        EXPECT_EQ(r.Combo1.listIndex(), 1);
     }
 }
 

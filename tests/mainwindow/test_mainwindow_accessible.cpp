@@ -55,4 +55,17 @@ TEST(MainWindowAccessible, EveryFieldAndListIsLabelledByTheCaptionOnItsRow)
         QStringLiteral("Time"));
 }
 
+TEST(MainWindowAccessible, WhereTheDesktopForbidsSwitchingChangeAndRestoreTellWhy)
+{
+    WindowHarness h;
+    h.display.allowsChanges = false;
+    h.load();
+    for (const char *name : {"cmdChange", "cmdUndo"}) {
+        SCOPED_TRACE(name);
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(h.get<QPushButton>(name));
+        EXPECT_EQ(a->text(QAccessible::Description), QString::fromUtf8(NoModeChangesText));
+        EXPECT_EQ(h.get<QPushButton>(name)->toolTip(), QString::fromUtf8(NoModeChangesText));
+    }
+}
+
 } // namespace

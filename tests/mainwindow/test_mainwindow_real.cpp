@@ -22,7 +22,7 @@ namespace
 // would block the test.
 struct RealHarness {
     explicit RealHarness(const std::string &display = xtest::Display().value_or(":nonexistent"))
-        : adapters({display, &boxes})
+        : adapters({display, &boxes, {}})
     {
     }
     FakeMessageBox boxes;
