@@ -134,11 +134,15 @@ int startOnce(int argc, char **argv, Kind kind, bool phases = false)
     };
     const bool real = kind == Kind::Real;
     std::optional<FontSetUp> fonts;
+    std::optional<DisplayOpenGuard> noDisplay;
     if (real) {
         BeforeApplication(); // as the program does
         fonts.emplace();
+        noDisplay.emplace();
     }
     QApplication app(argc, argv);
+    if (noDisplay)
+        noDisplay->release();
     std::optional<SessionBusSetUp> bus;
     if (real)
         bus.emplace(); // as the program does

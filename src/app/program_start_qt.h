@@ -11,6 +11,24 @@ class QWidget;
 // queries that come with it. A choice the user made in QT_XCB_GL_INTEGRATION stands.
 void BeforeApplication();
 
+// Made just before the QApplication and released once it exists: where the platform cannot open
+// its display (no DISPLAY, or no server behind it), the program prints one line that says so and
+// how to get one, and ends with status 1, instead of Qt's abort with its advice to reinstall. Qt's
+// other messages of that time are held and passed on once the application is made, so a start
+// with a display says what it always said.
+class DisplayOpenGuard
+{
+public:
+    DisplayOpenGuard();
+    ~DisplayOpenGuard(); // releases it
+    DisplayOpenGuard(const DisplayOpenGuard &) = delete;
+    DisplayOpenGuard &operator=(const DisplayOpenGuard &) = delete;
+    void release();
+
+private:
+    bool m_holding = true;
+};
+
 // The application's name, version and font.
 void SetUpApplication(QApplication &app);
 
