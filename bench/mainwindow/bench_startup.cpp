@@ -144,8 +144,11 @@ int startOnce(int argc, char **argv, Kind kind, bool phases = false)
     if (noDisplay)
         noDisplay->release();
     std::optional<SessionBusSetUp> bus;
-    if (real)
-        bus.emplace(); // as the program does
+    std::optional<ProgramIconSetUp> icons;
+    if (real) { // as the program does
+        bus.emplace();
+        icons.emplace();
+    }
     phase("application");
     if (fonts) {
         fonts->wait();
@@ -169,7 +172,7 @@ int startOnce(int argc, char **argv, Kind kind, bool phases = false)
         }
         phase("load");
         window.installEventFilter(&watcher);
-        ShowMainWindow(window);
+        ShowMainWindow(window, icons->icon());
         phase("show");
         const int rc = app.exec();
         phase("paint");
@@ -198,7 +201,7 @@ int startOnce(int argc, char **argv, Kind kind, bool phases = false)
     }
     shown->installEventFilter(&watcher);
     if (real)
-        ShowMainWindow(*shown); // as the program does
+        ShowMainWindow(*shown, icons->icon()); // as the program does
     else
         shown->show();
     phase("show");

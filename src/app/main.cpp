@@ -37,7 +37,8 @@ int main(int argc, char *argv[])
     DisplayOpenGuard noDisplay;
     QApplication app(argc, argv);
     noDisplay.release();
-    SessionBusSetUp bus; // while the font is chosen
+    SessionBusSetUp bus;    // while the font is chosen
+    ProgramIconSetUp icons; // while the main window is built
     fonts.wait();
     SetUpApplication(app);
 
@@ -45,6 +46,6 @@ int main(int argc, char *argv[])
     auto *window = new frmHostlens(adapters.mainWindow());
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->Form_Load();
-    ShowMainWindow(*window);
+    ShowMainWindow(*window, icons.icon());
     return app.exec();
 }

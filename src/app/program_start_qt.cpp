@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QPixmap>
 #include <QScreen>
 #include <QWidget>
 
@@ -125,9 +126,38 @@ void SetUpApplication(QApplication &app)
     app.setFont(WindowFont()); // every window and box shares the main window's font
 }
 
-void ShowMainWindow(QWidget &window)
+namespace
 {
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/hostlens.xpm")));
+
+// Smallest first: a window manager that takes only the first picture gets one drawn for its size.
+constexpr int IconSizes[] = {16, 22, 24, 32, 48, 64};
+
+} // namespace
+
+ProgramIconSetUp::ProgramIconSetUp()
+    : m_thread([this] {
+          for (int size : IconSizes)
+              m_pictures.emplace_back(
+                  size == 32 ? QStringLiteral(":/hostlens.xpm")
+                             : QStringLiteral(":/%1x%1/apps/%2.png")
+                                   .arg(size)
+                                   .arg(QLatin1String(hostlens::AppId)));
+      })
+{
+}
+
+QIcon ProgramIconSetUp::icon()
+{
+    m_thread.join();
+    QIcon icon;
+    for (const QImage &picture : m_pictures)
+        icon.addPixmap(QPixmap::fromImage(picture));
+    return icon;
+}
+
+void ShowMainWindow(QWidget &window, const QIcon &icon)
+{
+    QApplication::setWindowIcon(icon);
     window.adjustSize();
     if (QScreen *screen = window.screen()) {
         const QRect area = screen->availableGeometry();

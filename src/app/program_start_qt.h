@@ -1,6 +1,13 @@
 #pragma once
 
+#include "side_thread.h"
+
+#include <QImage>
+
+#include <vector>
+
 class QApplication;
+class QIcon;
 class QWidget;
 
 // The steps of the program's start around its QApplication and its main window, shared by the
@@ -32,8 +39,24 @@ private:
 // The application's name, version and font.
 void SetUpApplication(QApplication &app);
 
-// Gives the program's windows their icon (from the program's resources), sizes the main window
-// to its contents, centres it in its screen's free area and shows it. The icon is read here, once
-// the main window is built: reading the first image is what loads Qt's image readers, which the
-// main window loads beside its own building.
-void ShowMainWindow(QWidget &window);
+// Reads the program's icon at the sizes of its icon set, 16 to 64 pixels (the larger ones a
+// desktop takes from the installed icon theme), from the program's resources on a side thread:
+// made once the QApplication exists, it reads them while the main window is built. At 32 x 32
+// it is the program's own icon of 16 colours.
+class ProgramIconSetUp
+{
+public:
+    ProgramIconSetUp();
+    ProgramIconSetUp(const ProgramIconSetUp &) = delete;
+    ProgramIconSetUp &operator=(const ProgramIconSetUp &) = delete;
+    // Waits for the pictures; call on the thread of the QApplication.
+    QIcon icon();
+
+private:
+    std::vector<QImage> m_pictures;
+    posixio::SideThread m_thread;
+};
+
+// Gives the program's windows the icon, sizes the main window to its contents, centres it in its
+// screen's free area and shows it.
+void ShowMainWindow(QWidget &window, const QIcon &icon);
