@@ -2,9 +2,14 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHelpEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QPalette>
 #include <QToolTip>
@@ -101,8 +106,32 @@ ValueField::ValueField(QWidget *parent) : QLabel(parent)
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
     setForegroundRole(QPalette::Text);
-    setTextInteractionFlags(Qt::NoTextInteraction);
-    setFocusPolicy(Qt::NoFocus);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setFocusPolicy(Qt::NoFocus); // after the flags, which would give it the click focus
+}
+
+void ValueField::setAllFacts(std::function<QString()> facts)
+{
+    m_allFacts = std::move(facts);
+}
+
+void ValueField::contextMenuEvent(QContextMenuEvent *e)
+{
+    // Shown without waiting in it, and gone once closed: the window runs on under it.
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *copy = menu->addAction(tr("&Copy"));
+    copy->setObjectName(QStringLiteral("copy"));
+    connect(copy, &QAction::triggered, this, [this] {
+        QGuiApplication::clipboard()->setText(hasSelectedText() ? selectedText() : text());
+    });
+    if (m_allFacts) {
+        QAction *all = menu->addAction(tr("Copy &all facts"));
+        all->setObjectName(QStringLiteral("copyAllFacts"));
+        connect(all, &QAction::triggered, this,
+                [this] { QGuiApplication::clipboard()->setText(m_allFacts()); });
+    }
+    menu->popup(e->globalPos());
 }
 
 bool ValueField::isTextCut() const
