@@ -59,6 +59,10 @@ frmAbout::frmAbout(const AboutServices &services, const QIcon &icon) : QDialog(n
     m_form =
         std::make_unique<AboutForm>(AboutView{*this, *m_lblTitleText, *m_lblVersionText}, services);
     m_form->Form_Load();
+    // What a screen reader says as the box opens, after its name: the title and version the load
+    // handler has just written, and the line about the program.
+    setAccessibleDescription(m_lblTitle->text() + QStringLiteral(", ") + m_lblVersion->text() +
+                             QStringLiteral(". ") + m_lblDescription->text());
     placeControls(); // after the load handler, so the texts it sets are the ones that must fit
 }
 

@@ -1,5 +1,6 @@
 #include "frm_hostlens_qt.h"
 
+#include "caption_label_qt.h"
 #include "form_controls_qt.h"
 #include "form_layout_qt.h"
 #include "main_window_layout.h"
@@ -28,7 +29,8 @@ namespace
 {
 
 // Each caption and the control on its row that it names. A screen reader reads the caption
-// with the control ("Total memory:" "24680656"); nothing changes on the screen.
+// with the control ("Total memory:" "24680656"), and the caption not again on its own; nothing
+// changes on the screen.
 constexpr std::pair<const char *, const char *> CaptionOf[] = {
     {"Label5", "lblWinnam"},     {"Label16", "lblCompname"},   {"Label1", "lblWindir"},
     {"Label2", "lblSysdir"},     {"Label8", "lblVerie"},       {"Label4", "lblTotmem"},
@@ -101,7 +103,7 @@ void frmHostlens::buildControls()
                 field->setAlignment(align);
                 w = field;
             } else {
-                auto *label = new QLabel(text, parent);
+                auto *label = new CaptionLabel(text, parent);
                 label->setAlignment(align);
                 w = label;
             }

@@ -9,6 +9,7 @@
 #include "form_layout.h"
 #include "hostlens_settings.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFont>
 #include <QHash>
@@ -196,6 +197,10 @@ TEST_F(AboutDialog, LoadHandlerSetsCaptionTitleAndVersion)
             << name;
     EXPECT_EQ(child<QLabel>("lblVersion")->palette().color(QPalette::WindowText),
               QApplication::palette().color(QPalette::WindowText));
+    // What a screen reader says as the box opens: its name, then the title and version.
+    QAccessibleInterface *box = QAccessible::queryAccessibleInterface(m_dlg.data());
+    EXPECT_EQ(box->text(QAccessible::Name), "About Hostlens");
+    EXPECT_EQ(box->text(QAccessible::Description), "Hostlens, Version 1.0.0. " + description);
 }
 
 // The contrast of a label as drawn: its background (the commonest colour) against its text

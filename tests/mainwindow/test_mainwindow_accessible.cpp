@@ -1,10 +1,13 @@
 // What the window tells a screen reader through Qt's accessibility interface: each value field,
-// text box and mode list labelled by its caption, the date and time named. (tests/a11y reads the
+// text box and mode list labelled by its caption, each caption said once, the date and time
+// named. (tests/a11y reads the
 // running program over the accessibility bus.)
 #include "main_window_layout.h"
 #include "window_harness.h"
 
 #include <QAccessible>
+
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +50,32 @@ TEST(MainWindowAccessible, EveryFieldAndListIsLabelledByTheCaptionOnItsRow)
     EXPECT_EQ(
         QAccessible::queryAccessibleInterface(h.get<QWidget>("lblTotmem"))->text(QAccessible::Name),
         QStringLiteral("Total memory:"));
+    // Each caption is said once: by its control where that carries it as its name, else by the
+    // caption itself (a mode list is named by its selected mode).
+    for (const auto &[caption, control, saidBy] :
+         {std::tuple{"Label4", "lblTotmem", "lblTotmem"}, {"Serlebel", "lblSN", "lblSN"},
+          {"Label11", "txtDrvlt", "txtDrvlt"}, {"Label17", "Combo1", "Label17"},
+          {"Label18", "cmbStartres", "Label18"}}) {
+        SCOPED_TRACE(caption);
+        const QString text = h.text(caption);
+        int said = 0;
+        for (const char *name : {caption, control})
+            said += QAccessible::queryAccessibleInterface(h.get<QWidget>(name))
+                        ->text(QAccessible::Name) == text;
+        EXPECT_EQ(said, 1);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(h.get<QWidget>(saidBy))
+                      ->text(QAccessible::Name),
+                  text);
+        // The caption still says which control it labels.
+        const auto labelled = QAccessible::queryAccessibleInterface(h.get<QWidget>(caption))
+                                  ->relations(QAccessible::Labelled);
+        ASSERT_EQ(labelled.size(), 1);
+        EXPECT_EQ(labelled[0].first->object(), h.get<QWidget>(control));
+    }
+    // A label that names nothing keeps its text as its name.
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(h.get<QWidget>("Label12"))->text(QAccessible::Name),
+        QStringLiteral("Press letter to change."));
     EXPECT_EQ(
         QAccessible::queryAccessibleInterface(h.get<QWidget>("lblDate"))->text(QAccessible::Name),
         QStringLiteral("Date"));
