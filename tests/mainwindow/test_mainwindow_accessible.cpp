@@ -5,6 +5,7 @@
 #include "main_window_layout.h"
 #include "window_harness.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 
 #include <tuple>
@@ -82,6 +83,42 @@ TEST(MainWindowAccessible, EveryFieldAndListIsLabelledByTheCaptionOnItsRow)
     EXPECT_EQ(
         QAccessible::queryAccessibleInterface(h.get<QWidget>("lblTime"))->text(QAccessible::Name),
         QStringLiteral("Time"));
+}
+
+} // namespace
+
+namespace
+{
+
+// The mode lists' items that read alike are told apart by their exact rates: hovering shows one,
+// and a reader says it after the item (the rate the device gives; none where it gives none).
+TEST(MainWindowAccessible, EachModeItemGivesItsExactRateToTheEyeAndTheReader)
+{
+    WindowHarness h;
+    h.display.modes = {FakeMachine::Mode(1024, 768, 75), FakeMachine::Mode(1024, 768, 75),
+                       FakeMachine::Mode(640, 480, 60)};
+    h.display.modes[0].driver = DriverToken::of(FakeModeToken{1, 75029});
+    h.display.modes[1].driver = DriverToken::of(FakeModeToken{2, 74889});
+    h.display.current = {1024, 768, 32, 75};
+    h.load();
+    const QString rates[] = {QStringLiteral("Exact refresh rate: 75.029 Hz"),
+                             QStringLiteral("Exact refresh rate: 74.889 Hz"), QString()};
+    for (const char *name : {"Combo1", "cmbStartres"}) {
+        SCOPED_TRACE(name);
+        QComboBox *combo = h.combo(name);
+        ASSERT_EQ(combo->count(), 3);
+        EXPECT_EQ(combo->itemText(0), combo->itemText(1));
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(combo->view());
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(combo->itemData(i, Qt::ToolTipRole).toString(), rates[i]);
+            QAccessibleInterface *item = list->child(i);
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(item->text(QAccessible::Name), combo->itemText(i));
+            EXPECT_EQ(item->text(QAccessible::Description), rates[i]);
+        }
+    }
 }
 
 } // namespace
