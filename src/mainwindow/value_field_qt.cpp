@@ -106,8 +106,30 @@ ValueField::ValueField(QWidget *parent) : QLabel(parent)
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
     setForegroundRole(QPalette::Text);
+    setTextInteractionFlags(Qt::NoTextInteraction);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+// A selectable label keeps a text document of its own, which fifteen fields at start would pay
+// for in memory and drawing; it is made when the mouse first comes to the field.
+void ValueField::makeSelectable()
+{
+    if (textInteractionFlags() & Qt::TextSelectableByMouse)
+        return;
     setTextInteractionFlags(Qt::TextSelectableByMouse);
     setFocusPolicy(Qt::NoFocus); // after the flags, which would give it the click focus
+}
+
+void ValueField::enterEvent(QEnterEvent *e)
+{
+    makeSelectable();
+    QLabel::enterEvent(e);
+}
+
+void ValueField::mousePressEvent(QMouseEvent *e)
+{
+    makeSelectable();
+    QLabel::mousePressEvent(e);
 }
 
 void ValueField::setAllFacts(std::function<QString()> facts)

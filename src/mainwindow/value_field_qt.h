@@ -32,7 +32,11 @@ protected:
     bool event(QEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
+    void enterEvent(QEnterEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
 
 private:
+    void makeSelectable();
+
     std::function<QString()> m_allFacts;
 };
