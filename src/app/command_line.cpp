@@ -32,8 +32,8 @@ std::string HelpText()
 
 std::string VersionText()
 {
-    return std::string(hostlens::AppTitle) + " " + std::to_string(hostlens::AppVersionMajor) +
-           "." + std::to_string(hostlens::AppVersionMinor) + "." +
+    return std::string(hostlens::AppTitle) + " " + std::to_string(hostlens::AppVersionMajor) + "." +
+           std::to_string(hostlens::AppVersionMinor) + "." +
            std::to_string(hostlens::AppVersionRevision) + "\n";
 }
 
@@ -44,9 +44,8 @@ std::string UsageLine(const std::string &refused)
 
 std::string NoDisplayLine(const std::string &display)
 {
-    const std::string what =
-        display.empty() ? "no display to open (DISPLAY is not set)"
-                        : "cannot open the display '" + display + "'";
+    const std::string what = display.empty() ? "no display to open (DISPLAY is not set)"
+                                             : "cannot open the display '" + display + "'";
     return "hostlens: " + what +
            "; start it from a desktop session, or set DISPLAY to a running X server "
            "(DISPLAY=:0 hostlens; over ssh, ssh -X)\n";

@@ -69,8 +69,12 @@ void holdMessage(QtMsgType type, const QMessageLogContext &context, const QStrin
         std::fflush(stderr);
         _exit(commandline::NoDisplayStatus); // in the middle of Qt's start: nothing to unwind
     }
-    HeldMessage held{type, context.file ? context.file : "", context.function ? context.function : "",
-                     category, context.line, text};
+    HeldMessage held{type,
+                     context.file ? context.file : "",
+                     context.function ? context.function : "",
+                     category,
+                     context.line,
+                     text};
     if (type == QtFatalMsg) {
         for (const HeldMessage &m : h.messages)
             passOn(h.previous, m);
@@ -137,11 +141,10 @@ constexpr int IconSizes[] = {16, 22, 24, 32, 48, 64};
 ProgramIconSetUp::ProgramIconSetUp()
     : m_thread([this] {
           for (int size : IconSizes)
-              m_pictures.emplace_back(
-                  size == 32 ? QStringLiteral(":/hostlens.xpm")
-                             : QStringLiteral(":/%1x%1/apps/%2.png")
-                                   .arg(size)
-                                   .arg(QLatin1String(hostlens::AppId)));
+              m_pictures.emplace_back(size == 32 ? QStringLiteral(":/hostlens.xpm")
+                                                 : QStringLiteral(":/%1x%1/apps/%2.png")
+                                                       .arg(size)
+                                                       .arg(QLatin1String(hostlens::AppId)));
       })
 {
 }

@@ -9,9 +9,7 @@ namespace
 class CaptionAccessible : public QAccessibleWidget
 {
 public:
-    explicit CaptionAccessible(QLabel *label) : QAccessibleWidget(label, QAccessible::StaticText)
-    {
-    }
+    explicit CaptionAccessible(QLabel *label) : QAccessibleWidget(label, QAccessible::StaticText) {}
 
     QString text(QAccessible::Text t) const override
     {
@@ -38,7 +36,8 @@ private:
     bool namedByBuddy() const
     {
         QWidget *buddy = label()->buddy();
-        QAccessibleInterface *control = buddy ? QAccessible::queryAccessibleInterface(buddy) : nullptr;
+        QAccessibleInterface *control =
+            buddy ? QAccessible::queryAccessibleInterface(buddy) : nullptr;
         return control && control->text(QAccessible::Name) == label()->text();
     }
 };

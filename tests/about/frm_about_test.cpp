@@ -226,7 +226,8 @@ Drawn Measure(QWidget *label)
     Drawn drawn;
     drawn.darkest = QColor(background);
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        drawn.contrast = std::max(drawn.contrast, layout::ContrastRatio(rgb(it.key()), rgb(background)));
+        drawn.contrast =
+            std::max(drawn.contrast, layout::ContrastRatio(rgb(it.key()), rgb(background)));
         if (qGray(it.key()) < qGray(drawn.darkest.rgb()))
             drawn.darkest = QColor(it.key());
     }
@@ -272,8 +273,8 @@ TEST_F(AboutDialog, TitleAndDescriptionReadUnderLightAndDarkPalettes)
             const Drawn drawn = Measure(label);
             EXPECT_GE(drawn.contrast, 4.5) << name;
             EXPECT_TRUE(label->autoFillBackground()) << name;
-            EXPECT_EQ(label->palette().color(QPalette::Window),
-                      c.shown->color(QPalette::Window)) << name;
+            EXPECT_EQ(label->palette().color(QPalette::Window), c.shown->color(QPalette::Window))
+                << name;
             if (c.shown == &light) {
                 EXPECT_LE(qGray(drawn.darkest.rgb()), 8) << name << " is not drawn in black";
                 EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::black)) << name;

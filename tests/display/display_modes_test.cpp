@@ -195,8 +195,8 @@ TEST_F(ModesTest, EachItemsDetailIsItsExactRateWhereTheDeviceGivesOne)
         return r;
     };
     display.modes = {exact(1024, 768, 75, 75029), exact(1024, 768, 75, 74889),
-                     exact(800, 600, 60, 60000), exact(640, 480, 60, std::nullopt),
-                     exact(640, 360, 60, 59940), exact(320, 200, 0, 1)};
+                     exact(800, 600, 60, 60000),  exact(640, 480, 60, std::nullopt),
+                     exact(640, 360, 60, 59940),  exact(320, 200, 0, 1)};
     display.current = valuesOf(display.modes[2]);
     module.FillModeList(list);
 

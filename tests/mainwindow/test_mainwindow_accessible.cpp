@@ -53,10 +53,11 @@ TEST(MainWindowAccessible, EveryFieldAndListIsLabelledByTheCaptionOnItsRow)
         QStringLiteral("Total memory:"));
     // Each caption is said once: by its control where that carries it as its name, else by the
     // caption itself (a mode list is named by its selected mode).
-    for (const auto &[caption, control, saidBy] :
-         {std::tuple{"Label4", "lblTotmem", "lblTotmem"}, {"Serlebel", "lblSN", "lblSN"},
-          {"Label11", "txtDrvlt", "txtDrvlt"}, {"Label17", "Combo1", "Label17"},
-          {"Label18", "cmbStartres", "Label18"}}) {
+    for (const auto &[caption, control, saidBy] : {std::tuple{"Label4", "lblTotmem", "lblTotmem"},
+                                                   {"Serlebel", "lblSN", "lblSN"},
+                                                   {"Label11", "txtDrvlt", "txtDrvlt"},
+                                                   {"Label17", "Combo1", "Label17"},
+                                                   {"Label18", "cmbStartres", "Label18"}}) {
         SCOPED_TRACE(caption);
         const QString text = h.text(caption);
         int said = 0;
@@ -64,9 +65,9 @@ TEST(MainWindowAccessible, EveryFieldAndListIsLabelledByTheCaptionOnItsRow)
             said += QAccessible::queryAccessibleInterface(h.get<QWidget>(name))
                         ->text(QAccessible::Name) == text;
         EXPECT_EQ(said, 1);
-        EXPECT_EQ(QAccessible::queryAccessibleInterface(h.get<QWidget>(saidBy))
-                      ->text(QAccessible::Name),
-                  text);
+        EXPECT_EQ(
+            QAccessible::queryAccessibleInterface(h.get<QWidget>(saidBy))->text(QAccessible::Name),
+            text);
         // The caption still says which control it labels.
         const auto labelled = QAccessible::queryAccessibleInterface(h.get<QWidget>(caption))
                                   ->relations(QAccessible::Labelled);

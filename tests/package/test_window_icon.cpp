@@ -41,7 +41,8 @@ std::map<std::uint32_t, std::vector<std::uint32_t>> Pictures(const std::vector<s
         const size_t n = static_cast<size_t>(w) * h;
         if (w != h || w == 0 || i + 2 + n > p.size())
             break;
-        pictures[w].assign(p.begin() + static_cast<long>(i + 2), p.begin() + static_cast<long>(i + 2 + n));
+        pictures[w].assign(p.begin() + static_cast<long>(i + 2),
+                           p.begin() + static_cast<long>(i + 2 + n));
         i += 2 + n;
     }
     return pictures;
