@@ -13,7 +13,7 @@ packages=(
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev clang
     xserver-xorg-core xserver-xorg-video-dummy xvfb xauth x11-utils x11-xserver-utils
-    xdotool imagemagick dosfstools util-linux procps desktop-file-utils
+    xdotool xclip imagemagick dosfstools util-linux procps desktop-file-utils
     # the program read as a screen reader reads it: a private session bus, the accessibility
     # bus and Python's AT-SPI bindings
     dbus-daemon at-spi2-core gir1.2-atspi-2.0 python3-gi

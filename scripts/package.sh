@@ -33,4 +33,12 @@ lintian --fail-on error,warning --display-info "$deb" >&2 || {
     echo "package.sh: lintian finds errors or warnings in $deb" >&2
     exit 1
 }
+# The package's AppStream metadata against its own desktop entry and icons, pedantic hints
+# included (network checks are for web addresses the metadata names).
+staged=$src/debian/hostlens
+report=$(appstreamcli validate-tree --pedantic --explain "$staged" 2>&1) && ! grep -qE '^[EWIP]: ' <<<"$report" || {
+    printf '%s\n' "$report" >&2
+    echo "package.sh: the package's AppStream metadata does not pass appstreamcli --pedantic" >&2
+    exit 1
+}
 echo "$deb"

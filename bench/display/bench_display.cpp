@@ -53,6 +53,7 @@ class CountingList : public ListControl
 public:
     void Clear() override { items = 0; }
     void AddItem(const std::string &) override { ++items; }
+    void setItemDetail(int32_t, const std::string &) override {}
     void SetListIndex(int32_t index) override { selected = index; }
     int items = 0;
     int32_t selected = -1;

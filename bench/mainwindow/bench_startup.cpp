@@ -134,14 +134,21 @@ int startOnce(int argc, char **argv, Kind kind, bool phases = false)
     };
     const bool real = kind == Kind::Real;
     std::optional<FontSetUp> fonts;
+    std::optional<DisplayOpenGuard> noDisplay;
     if (real) {
         BeforeApplication(); // as the program does
         fonts.emplace();
+        noDisplay.emplace();
     }
     QApplication app(argc, argv);
+    if (noDisplay)
+        noDisplay->release();
     std::optional<SessionBusSetUp> bus;
-    if (real)
-        bus.emplace(); // as the program does
+    std::optional<ProgramIconSetUp> icons;
+    if (real) { // as the program does
+        bus.emplace();
+        icons.emplace();
+    }
     phase("application");
     if (fonts) {
         fonts->wait();
@@ -165,7 +172,7 @@ int startOnce(int argc, char **argv, Kind kind, bool phases = false)
         }
         phase("load");
         window.installEventFilter(&watcher);
-        ShowMainWindow(window);
+        ShowMainWindow(window, icons->icon());
         phase("show");
         const int rc = app.exec();
         phase("paint");
@@ -194,7 +201,7 @@ int startOnce(int argc, char **argv, Kind kind, bool phases = false)
     }
     shown->installEventFilter(&watcher);
     if (real)
-        ShowMainWindow(*shown); // as the program does
+        ShowMainWindow(*shown, icons->icon()); // as the program does
     else
         shown->show();
     phase("show");

@@ -59,6 +59,10 @@ frmAbout::frmAbout(const AboutServices &services, const QIcon &icon) : QDialog(n
     m_form =
         std::make_unique<AboutForm>(AboutView{*this, *m_lblTitleText, *m_lblVersionText}, services);
     m_form->Form_Load();
+    // What a screen reader says as the box opens, after its name: the title and version the load
+    // handler has just written, and the line about the program.
+    setAccessibleDescription(m_lblTitle->text() + QStringLiteral(", ") + m_lblVersion->text() +
+                             QStringLiteral(". ") + m_lblDescription->text());
     placeControls(); // after the load handler, so the texts it sets are the ones that must fit
 }
 
@@ -75,11 +79,8 @@ void frmAbout::buildControls()
             auto *label = new QLabel(QString::fromUtf8(r.text), this);
             label->setTextFormat(Qt::PlainText);
             label->setAlignment(layout::QtAlignment(r.align, Qt::AlignTop));
-            if (r.colour) {
-                QPalette pal = label->palette();
-                pal.setColor(QPalette::WindowText, layout::QtColour(*r.colour));
-                label->setPalette(pal);
-            }
+            if (r.colour)
+                m_colouredLabels.append({label, *r.colour});
             w = label;
             break;
         }
@@ -110,6 +111,7 @@ void frmAbout::buildControls()
     m_cmdSysInfo = findChild<QPushButton *>(QStringLiteral("cmdSysInfo"));
 
     m_lblDescription->setWordWrap(true);
+    colourLabels();
 
     // OK answers Enter and Escape (QDialog rejects on Escape); a focused button takes Enter.
     // The buttons take the focus in their tab order; labels take none.
@@ -165,9 +167,32 @@ void frmAbout::placeControls()
                  layout::Pixels(design.clientHeightTwips, sy));
 }
 
+// A label of a fixed text colour (black, in the design) keeps it where it reads on the dialog's
+// background, and gets that background as its own, so that its colours always come as a pair. On
+// a background it would not read on (a dark palette), it takes the palette's own pair of text and
+// window colours instead.
+void frmAbout::colourLabels()
+{
+    const QColor window = palette().color(QPalette::Window);
+    const layout::Rgb background{static_cast<uint8_t>(window.red()),
+                                 static_cast<uint8_t>(window.green()),
+                                 static_cast<uint8_t>(window.blue())};
+    for (const auto &[label, colour] : m_colouredLabels) {
+        const bool reads = layout::ContrastRatio(colour, background) >= layout::ReadableContrast;
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText,
+                     reads ? layout::QtColour(colour) : palette().color(QPalette::WindowText));
+        pal.setColor(QPalette::Window, window);
+        label->setPalette(pal);
+        label->setAutoFillBackground(true);
+    }
+}
+
 void frmAbout::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        colourLabels(); // a theme changed while the box is open
     if ((event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) &&
         !m_placed.isEmpty())
         placeControls();

@@ -46,6 +46,7 @@ protected:
 private:
     void buildControls();
     void placeControls();
+    void colourLabels();
 
     void setCaption(const std::string &text) override;
     void Unload() override;
@@ -62,6 +63,11 @@ private:
     QPushButton *m_cmdMail = nullptr;
     QPushButton *m_cmdSysInfo = nullptr;
     QList<Placed> m_placed;
+    struct ColouredLabel {
+        QLabel *label;
+        layout::Rgb colour;
+    };
+    QList<ColouredLabel> m_colouredLabels;
     std::unique_ptr<QtLabelText> m_lblTitleText;
     std::unique_ptr<QtLabelText> m_lblVersionText;
     std::unique_ptr<AboutForm> m_form;

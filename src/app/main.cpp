@@ -1,4 +1,6 @@
-// Hostlens: builds the real adapters and the main window, then runs the event loop.
+// Hostlens: reads its command line, builds the real adapters and the main window, then runs the
+// event loop.
+#include "command_line.h"
 #include "composition_linux.h"
 #include "frm_hostlens_qt.h"
 #include "program_start_qt.h"
@@ -7,12 +9,36 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 int main(int argc, char *argv[])
 {
+    // Answered before Qt starts, so that neither needs a display.
+    const commandline::Reading line =
+        commandline::Read(std::vector<std::string>(argv + 1, argv + argc));
+    switch (line.request) {
+    case commandline::Request::Help:
+        std::fputs(commandline::HelpText().c_str(), stdout);
+        return 0;
+    case commandline::Request::Version:
+        std::fputs(commandline::VersionText().c_str(), stdout);
+        return 0;
+    case commandline::Request::Refuse:
+        std::fputs(commandline::UsageLine(line.refused).c_str(), stderr);
+        return commandline::UsageStatus;
+    case commandline::Request::OpenWindow:
+        break;
+    }
+
     BeforeApplication();
     FontSetUp fonts; // while Qt connects to the display
+    DisplayOpenGuard noDisplay;
     QApplication app(argc, argv);
-    SessionBusSetUp bus; // while the font is chosen
+    noDisplay.release();
+    SessionBusSetUp bus;    // while the font is chosen
+    ProgramIconSetUp icons; // while the main window is built
     fonts.wait();
     SetUpApplication(app);
 
@@ -20,6 +46,6 @@ int main(int argc, char *argv[])
     auto *window = new frmHostlens(adapters.mainWindow());
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->Form_Load();
-    ShowMainWindow(*window);
+    ShowMainWindow(*window, icons.icon());
     return app.exec();
 }

@@ -1,6 +1,13 @@
 #pragma once
 
+#include "side_thread.h"
+
+#include <QImage>
+
+#include <vector>
+
 class QApplication;
+class QIcon;
 class QWidget;
 
 // The steps of the program's start around its QApplication and its main window, shared by the
@@ -11,12 +18,45 @@ class QWidget;
 // queries that come with it. A choice the user made in QT_XCB_GL_INTEGRATION stands.
 void BeforeApplication();
 
+// Made just before the QApplication and released once it exists: where the platform cannot open
+// its display (no DISPLAY, or no server behind it), the program prints one line that says so and
+// how to get one, and ends with status 1, instead of Qt's abort with its advice to reinstall. Qt's
+// other messages of that time are held and passed on once the application is made, so a start
+// with a display says what it always said.
+class DisplayOpenGuard
+{
+public:
+    DisplayOpenGuard();
+    ~DisplayOpenGuard(); // releases it
+    DisplayOpenGuard(const DisplayOpenGuard &) = delete;
+    DisplayOpenGuard &operator=(const DisplayOpenGuard &) = delete;
+    void release();
+
+private:
+    bool m_holding = true;
+};
+
 // The application's name, version, desktop id and font.
 void SetUpApplication(QApplication &app);
 
-// Gives the program's windows their icon (from the program's resources), sizes the main window
-// to its contents, centres it in its screen's free area (on X11; on Wayland the compositor
-// places it) and shows it. The icon is read here, once
-// the main window is built: reading the first image is what loads Qt's image readers, which the
-// main window loads beside its own building.
-void ShowMainWindow(QWidget &window);
+// Reads the program's icon at the sizes of its icon set, 16 to 64 pixels (the larger ones a
+// desktop takes from the installed icon theme), from the program's resources on a side thread:
+// made once the QApplication exists, it reads them while the main window is built. At 32 x 32
+// it is the program's own icon of 16 colours.
+class ProgramIconSetUp
+{
+public:
+    ProgramIconSetUp();
+    ProgramIconSetUp(const ProgramIconSetUp &) = delete;
+    ProgramIconSetUp &operator=(const ProgramIconSetUp &) = delete;
+    // Waits for the pictures; call on the thread of the QApplication.
+    QIcon icon();
+
+private:
+    std::vector<QImage> m_pictures;
+    posixio::SideThread m_thread;
+};
+
+// Gives the program's windows the icon, sizes the main window to its contents, centres it in its
+// screen's free area (on X11; on Wayland the compositor places it) and shows it.
+void ShowMainWindow(QWidget &window, const QIcon &icon);

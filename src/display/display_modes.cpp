@@ -3,6 +3,7 @@
 #include "form_controls.h"
 #include "message_box.h"
 
+#include <optional>
 #include <string>
 
 namespace
@@ -38,6 +39,15 @@ std::string describe(const ModeRecord &mode)
         text += " Hz";
     }
     return text;
+}
+
+// The rate as exactly as the device gives it, so that two modes whose descriptions round to the
+// same whole hertz can be told apart: "Exact refresh rate: 74.984 Hz".
+std::string exactRate(int64_t milliHz)
+{
+    std::string thousandths = std::to_string(milliHz % 1000);
+    thousandths.insert(0, 3 - thousandths.size(), '0');
+    return "Exact refresh rate: " + std::to_string(milliHz / 1000) + "." + thousandths + " Hz";
 }
 
 } // namespace
@@ -132,8 +142,12 @@ void DisplayModeCatalogue::FillModeList(ListControl &list)
     list.Clear();
     std::vector<std::string> descriptions;
     ListDisplayModes(descriptions);
-    for (const std::string &text : descriptions)
-        list.AddItem(text);
+    for (size_t i = 0; i < descriptions.size(); ++i) {
+        list.AddItem(descriptions[i]);
+        const std::optional<int64_t> milliHz = m_display.refreshMilliHz(DisplayModes[i]);
+        if (milliHz && *milliHz > 0)
+            list.setItemDetail(static_cast<int32_t>(i), exactRate(*milliHz));
+    }
 
     CurrentModeIndex = FindCurrentMode();
     if (CurrentModeIndex == -1)

@@ -26,7 +26,8 @@ public:
     bool SetDisplayMode(int32_t index);
     // Warning box, switch, "Keep current setting?", keep on Yes, revert otherwise.
     void ApplyDisplayMode(int32_t index);
-    // Fills `list` with the catalogue, enumerated afresh, and selects the mode in force.
+    // Fills `list` with the catalogue, enumerated afresh, and selects the mode in force. Where the
+    // device gives a mode's exact refresh rate, its item's detail says it.
     void FillModeList(ListControl &list);
     int32_t GetCurrentMode() const;
     // False where the desktop lets no program change the display mode: every switch is refused.

@@ -34,6 +34,9 @@ public:
     virtual ~ListControl() = default;
     virtual void Clear() = 0;                          // no items, nothing selected
     virtual void AddItem(const std::string &text) = 0; // appended as the last item
+    // A longer text for item `index`, beyond what the item reads: what hovering over it shows and
+    // what a screen reader says after it. A list that cannot show one ignores it.
+    virtual void setItemDetail(int32_t index, const std::string &text) = 0;
     // Selects that item and shows its text; -1, or an index the list does not hold, selects
     // nothing.
     virtual void SetListIndex(int32_t index) = 0;

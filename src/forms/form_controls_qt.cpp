@@ -96,6 +96,14 @@ void QtCombo::AddItem(const std::string &text)
         Unselect(*m_combo);
 }
 
+void QtCombo::setItemDetail(int32_t index, const std::string &text)
+{
+    if (!m_combo || index < 0 || index >= m_combo->count())
+        return;
+    m_combo->setItemData(index, Q(text), Qt::ToolTipRole);
+    m_combo->setItemData(index, Q(text), Qt::AccessibleDescriptionRole);
+}
+
 void QtCombo::SetListIndex(int32_t index)
 {
     if (m_combo)

@@ -129,6 +129,9 @@ void Win32Combo::AddItem(const std::string &text)
                      reinterpret_cast<LPARAM>(win32text::wideFromUtf8(text).c_str()));
 }
 
+// A combo box's items have no tooltips of their own.
+void Win32Combo::setItemDetail(int32_t, const std::string &) {}
+
 void Win32Combo::SetListIndex(int32_t index)
 {
     if (!IsWindow(m_combo))

@@ -52,6 +52,7 @@ public:
 
     void Clear() override;
     void AddItem(const std::string &text) override;
+    void setItemDetail(int32_t index, const std::string &text) override;
     void SetListIndex(int32_t index) override;
     int32_t listIndex() const override;
 

@@ -52,6 +52,11 @@ struct Rgb {
     bool operator==(const Rgb &) const = default;
 };
 
+// The contrast of two colours as the web's accessibility guidelines (WCAG 2) measure it: from 1,
+// the same colour, to 21, black on white. Text reads well from ReadableContrast up.
+double ContrastRatio(const Rgb &a, const Rgb &b);
+inline constexpr double ReadableContrast = 4.5;
+
 struct Control {
     Kind kind = Kind::Label;
     const char *name = "";

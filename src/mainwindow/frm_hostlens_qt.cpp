@@ -1,5 +1,6 @@
 #include "frm_hostlens_qt.h"
 
+#include "caption_label_qt.h"
 #include "form_controls_qt.h"
 #include "form_layout_qt.h"
 #include "main_window_layout.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -27,7 +29,8 @@ namespace
 {
 
 // Each caption and the control on its row that it names. A screen reader reads the caption
-// with the control ("Total memory:" "24680656"); nothing changes on the screen.
+// with the control ("Total memory:" "24680656"), and the caption not again on its own; nothing
+// changes on the screen.
 constexpr std::pair<const char *, const char *> CaptionOf[] = {
     {"Label5", "lblWinnam"},     {"Label16", "lblCompname"},   {"Label1", "lblWindir"},
     {"Label2", "lblSysdir"},     {"Label8", "lblVerie"},       {"Label4", "lblTotmem"},
@@ -100,7 +103,7 @@ void frmHostlens::buildControls()
                 field->setAlignment(align);
                 w = field;
             } else {
-                auto *label = new QLabel(text, parent);
+                auto *label = new CaptionLabel(text, parent);
                 label->setAlignment(align);
                 w = label;
             }
@@ -151,6 +154,8 @@ void frmHostlens::buildControls()
     for (const auto &[caption, control] : CaptionOf)
         static_cast<QLabel *>(byName.value(QLatin1String(caption)))
             ->setBuddy(byName.value(QLatin1String(control)));
+    for (ValueField *field : client->findChildren<ValueField *>())
+        field->setAllFacts([this] { return allFacts(); });
     // The date and the time have no caption: their design texts name them.
     for (const char *name : {"lblDate", "lblTime"})
         if (const layout::Control *c = layout::FindControl(design, name))
@@ -196,6 +201,30 @@ void frmHostlens::buildMenus()
         else if (name == QLatin1String("About"))
             connect(action, &QAction::triggered, this, [this] { m_form->About_Click(); });
     }
+}
+
+// Every fact the window shows, one a line in the order of its design: the caption (or, for the
+// date and the time, their name), then what the field, box or list shows.
+QString frmHostlens::allFacts() const
+{
+    QString facts;
+    for (const layout::Control &c : layout::MainWindowDesign().controls) {
+        QString value;
+        if (c.look == layout::Look::ValueField)
+            value = findChild<QLabel *>(QLatin1String(c.name))->text();
+        else if (c.kind == layout::Kind::TextBox)
+            value = findChild<QLineEdit *>(QLatin1String(c.name))->text();
+        else if (c.kind == layout::Kind::ComboBox)
+            value = findChild<QComboBox *>(QLatin1String(c.name))->currentText();
+        else
+            continue;
+        QString caption = QString::fromUtf8(c.text) + QLatin1Char(':');
+        for (const auto &[label, control] : CaptionOf)
+            if (std::strcmp(control, c.name) == 0)
+                caption = findChild<QLabel *>(QLatin1String(label))->text();
+        facts += caption + QLatin1Char(' ') + value + QLatin1Char('\n');
+    }
+    return facts;
 }
 
 template <class Handle, class Widget> Handle &frmHostlens::handle(const char *name)

@@ -32,6 +32,7 @@ private:
     void buildControls();
     void buildMenus();
     MainWindowView makeView();
+    QString allFacts() const;
 
     void setCaption(const std::string &text) override;
     void setKeyPreview(bool on) override;

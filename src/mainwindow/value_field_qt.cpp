@@ -2,9 +2,14 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHelpEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QPalette>
 #include <QToolTip>
@@ -103,6 +108,52 @@ ValueField::ValueField(QWidget *parent) : QLabel(parent)
     setForegroundRole(QPalette::Text);
     setTextInteractionFlags(Qt::NoTextInteraction);
     setFocusPolicy(Qt::NoFocus);
+}
+
+// A selectable label keeps a text document of its own, which fifteen fields at start would pay
+// for in memory and drawing; it is made when the mouse first comes to the field.
+void ValueField::makeSelectable()
+{
+    if (textInteractionFlags() & Qt::TextSelectableByMouse)
+        return;
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setFocusPolicy(Qt::NoFocus); // after the flags, which would give it the click focus
+}
+
+void ValueField::enterEvent(QEnterEvent *e)
+{
+    makeSelectable();
+    QLabel::enterEvent(e);
+}
+
+void ValueField::mousePressEvent(QMouseEvent *e)
+{
+    makeSelectable();
+    QLabel::mousePressEvent(e);
+}
+
+void ValueField::setAllFacts(std::function<QString()> facts)
+{
+    m_allFacts = std::move(facts);
+}
+
+void ValueField::contextMenuEvent(QContextMenuEvent *e)
+{
+    // Shown without waiting in it, and gone once closed: the window runs on under it.
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *copy = menu->addAction(tr("&Copy"));
+    copy->setObjectName(QStringLiteral("copy"));
+    connect(copy, &QAction::triggered, this, [this] {
+        QGuiApplication::clipboard()->setText(hasSelectedText() ? selectedText() : text());
+    });
+    if (m_allFacts) {
+        QAction *all = menu->addAction(tr("Copy &all facts"));
+        all->setObjectName(QStringLiteral("copyAllFacts"));
+        connect(all, &QAction::triggered, this,
+                [this] { QGuiApplication::clipboard()->setText(m_allFacts()); });
+    }
+    menu->popup(e->globalPos());
 }
 
 bool ValueField::isTextCut() const

@@ -4,7 +4,9 @@
 Starts a private session bus and the accessibility bus launcher (AT-SPI), runs the real program
 on the test X server with Qt's accessibility bridge on, and reads the program's accessible tree
 from this process over the accessibility bus, as a screen reader does: each value field and mode
-list announced by the caption it is labelled by, then its text.
+list announced by its caption, then its text; each caption said once in a review of the whole
+window (not by the caption label and again by its field); and the About box, opened from the menu
+bar, described by the program's title and version.
 
     read_aloud.py PROGRAM LOG_FILE
 
@@ -111,6 +113,11 @@ def labels_of(Atspi, node):
     return names
 
 
+def labels_something(Atspi, node):
+    return any(relation.get_relation_type() == Atspi.RelationType.LABEL_FOR
+               for relation in node.get_relation_set())
+
+
 def has_text(node):
     return "Text" in node.get_interfaces()
 
@@ -120,10 +127,30 @@ def text_of(Atspi, node):
 
 
 def read(Atspi, node):
-    """The words a reader says for a control: its label, then its text (or its name)."""
+    """The words a reader says for a control: its caption (its own name, or where its name is
+    what it shows, the name of the label it is labelled by), then its text (or its name)."""
     said = text_of(Atspi, node) if has_text(node) else node.get_name()
-    labels = labels_of(Atspi, node)
-    return ((labels[0] + " ") if labels else "") + said
+    caption = node.get_name()
+    if caption == said:
+        caption = next((name for name in labels_of(Atspi, node) if name), "")
+    return ((caption + " ") if caption else "") + said
+
+
+def own_words(Atspi, node):
+    """What a review of the window says for this object alone: its name and any text."""
+    words = [node.get_name()]
+    if has_text(node):
+        words.append(text_of(Atspi, node))
+    return [w for w in words if w]
+
+
+# The window's captions, each to be said exactly once.
+CAPTIONS = [
+    "Windows name:", "Computer name:", "Windows directory:", "System directory:", "Version IE:",
+    "Total memory:", "Free memory:", "Used memory:", "Total Vitual memory:",
+    "Free Vitual memory:", "Used Vitual memory:", "Disk unit:", "Type:", "Serial no:",
+    "Free space:", "Total space:", "Current resolution:", "Start resolution:",
+]
 
 
 def main():
@@ -169,9 +196,11 @@ def main():
         app = wait_for("the program on the accessibility bus", application)
 
         def labelled(caption):
+            """The control a caption names: by its own name, or through its label."""
             def find():
                 for node in walk(app):
-                    if caption in labels_of(Atspi, node):
+                    labels = labels_of(Atspi, node)
+                    if labels and caption in [node.get_name()] + labels and not labels_something(Atspi, node):
                         return node
                 return None
             return wait_for("a control labelled by %r" % caption, find)
@@ -204,6 +233,35 @@ def main():
                 expect(name, said, name + r" \S.*")
                 if said.endswith(" " + name):
                     problems.append("%s shows its design text" % name)
+
+        # A review of the whole window meets each caption once.
+        said = [w for node in walk(app) for w in own_words(Atspi, node)]
+        for caption in CAPTIONS:
+            if said.count(caption) != 1:
+                problems.append("%r is said %d times" % (caption, said.count(caption)))
+
+        # The About box, opened as a reader's user would, from the menu bar: its name, then the
+        # title and version.
+        def about_item():
+            for node in walk(app):
+                if node.get_role() == Atspi.Role.MENU_ITEM and node.get_name() == "About":
+                    return node
+            return None
+        Atspi.Action.do_action(wait_for("the About command", about_item), 0)
+
+        def about_box():
+            for i in range(app.get_child_count()):
+                window = app.get_child_at_index(i)
+                if window is not None and window.get_name() == "About Hostlens":
+                    return window
+            return None
+        box = wait_for("the About box", about_box)
+        description = box.get_description()
+        print("About box: %r, %r" % (box.get_name(), description))
+        if box.get_role() != Atspi.Role.DIALOG:
+            problems.append("the About box is a %s, not a dialog" % box.get_role_name())
+        if not description.startswith("Hostlens, Version 1.0.0. "):
+            problems.append("the About box is described as %r" % description)
 
         if problems:
             fail("; ".join(problems))

@@ -6,10 +6,13 @@
 #include "fake_message_box.h"
 #include "fake_platform_text.h"
 #include "fake_registry.h"
+#include "form_layout.h"
 #include "hostlens_settings.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFont>
+#include <QHash>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -20,6 +23,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -192,6 +197,95 @@ TEST_F(AboutDialog, LoadHandlerSetsCaptionTitleAndVersion)
             << name;
     EXPECT_EQ(child<QLabel>("lblVersion")->palette().color(QPalette::WindowText),
               QApplication::palette().color(QPalette::WindowText));
+    // What a screen reader says as the box opens: its name, then the title and version.
+    QAccessibleInterface *box = QAccessible::queryAccessibleInterface(m_dlg.data());
+    EXPECT_EQ(box->text(QAccessible::Name), "About Hostlens");
+    EXPECT_EQ(box->text(QAccessible::Description), "Hostlens, Version 1.0.0. " + description);
+}
+
+// The contrast of a label as drawn: its background (the commonest colour) against its text
+// (the drawn colour that stands out most from it), and the darkest colour drawn.
+struct Drawn {
+    double contrast = 0;
+    QColor darkest;
+};
+Drawn Measure(QWidget *label)
+{
+    const QImage image = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(background))
+            background = it.key();
+    auto rgb = [](QRgb c) {
+        return layout::Rgb{uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c))};
+    };
+    Drawn drawn;
+    drawn.darkest = QColor(background);
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        drawn.contrast =
+            std::max(drawn.contrast, layout::ContrastRatio(rgb(it.key()), rgb(background)));
+        if (qGray(it.key()) < qGray(drawn.darkest.rgb()))
+            drawn.darkest = QColor(it.key());
+    }
+    return drawn;
+}
+
+TEST(ContrastRatio, IsTheGuidelinesMeasure)
+{
+    EXPECT_DOUBLE_EQ(layout::ContrastRatio({0, 0, 0}, {255, 255, 255}), 21.0);
+    EXPECT_DOUBLE_EQ(layout::ContrastRatio({90, 90, 90}, {90, 90, 90}), 1.0);
+    EXPECT_NEAR(layout::ContrastRatio({119, 119, 119}, {255, 255, 255}), 4.48, 0.01);
+    EXPECT_NEAR(layout::ContrastRatio({0, 0, 0}, {53, 53, 53}), 1.71, 0.01);
+}
+
+// Black on the light palette, as designed; readable under a dark one, whether the box opens in
+// it or the theme changes while it is open; the black labels' text always on their own
+// background, never on one the palette left to chance.
+TEST_F(AboutDialog, TitleAndDescriptionReadUnderLightAndDarkPalettes)
+{
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(53, 53, 53));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(35, 35, 35));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(60, 60, 60));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    struct Case {
+        const char *what;
+        const QPalette *atLoad;
+        const QPalette *shown; // the palette once the box is open
+    };
+    for (const Case &c : {Case{"light", &light, &light}, Case{"dark", &dark, &dark},
+                          Case{"turned dark while open", &light, &dark},
+                          Case{"turned light while open", &dark, &light}}) {
+        SCOPED_TRACE(c.what);
+        QApplication::setPalette(*c.atLoad);
+        open();
+        QApplication::setPalette(*c.shown);
+        QApplication::processEvents();
+        for (const char *name : {"lblTitle", "lblDescription"}) {
+            auto *label = child<QLabel>(name);
+            const Drawn drawn = Measure(label);
+            EXPECT_GE(drawn.contrast, 4.5) << name;
+            EXPECT_TRUE(label->autoFillBackground()) << name;
+            EXPECT_EQ(label->palette().color(QPalette::Window), c.shown->color(QPalette::Window))
+                << name;
+            if (c.shown == &light) {
+                EXPECT_LE(qGray(drawn.darkest.rgb()), 8) << name << " is not drawn in black";
+                EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::black)) << name;
+            }
+        }
+        EXPECT_GE(Measure(child<QLabel>("lblVersion")).contrast, 4.5);
+        if (c.atLoad == &dark && c.shown == &dark) // for a look by eye
+            m_dlg->grab().save(QStringLiteral(HOSTLENS_ARTIFACTS "/about-dark-palette.png"));
+        delete m_dlg.data();
+    }
+    QApplication::setPalette(light);
 }
 
 TEST_F(AboutDialog, IsAFixedOwnerlessToolWindowWithTheMainWindowsIcon)

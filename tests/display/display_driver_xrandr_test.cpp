@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <sys/stat.h>
 
 // Last: its macros (None, Bool, Status) would break the headers above.
@@ -244,6 +245,18 @@ TEST_F(XrandrServerTest, TheModeInForceIsFoundAndSelected)
         expected);
     // The lowest such index: the mode in force itself unless an earlier one looks the same.
     EXPECT_LE(list.listIndex, indexOf(module, now.id));
+
+    // Every item's detail is the server's exact rate of its mode.
+    std::map<int32_t, std::string> details;
+    for (const FakeListControl::Call &c : list.calls)
+        if (c.kind == FakeListControl::Call::SetItemDetail)
+            details[c.index] = c.text;
+    ASSERT_EQ(details.size(), module.DisplayModes.size());
+    const std::string &shown = details[indexOf(module, now.id)];
+    const std::string prefix = "Exact refresh rate: ";
+    ASSERT_EQ(shown.rfind(prefix, 0), 0u) << shown;
+    // (xrandr prints the rate to hundredths)
+    EXPECT_NEAR(std::stod(shown.substr(prefix.size())), now.refreshHz, 0.0051) << shown;
 }
 
 TEST_F(XrandrServerTest, ASwitchChangesTheScreenForRealAndBack)

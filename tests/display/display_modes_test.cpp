@@ -185,6 +185,40 @@ TEST_F(ModesTest, FillModeListHoldsExactlyTheCatalogueAndSelectsTheModeInForce)
     EXPECT_TRUE(messages.shown.empty());
 }
 
+// Two modes that read alike are told apart by the exact rate in their items' details, where the
+// device gives one; a mode without one gets no detail.
+TEST_F(ModesTest, EachItemsDetailIsItsExactRateWhereTheDeviceGivesOne)
+{
+    auto exact = [](int32_t w, int32_t h, int32_t hz, std::optional<int64_t> milliHz) {
+        ModeRecord r = mode(w, h, 32, hz);
+        r.driver = DriverToken::of(FakeModeToken{static_cast<uint64_t>(w), milliHz});
+        return r;
+    };
+    display.modes = {exact(1024, 768, 75, 75029), exact(1024, 768, 75, 74889),
+                     exact(800, 600, 60, 60000),  exact(640, 480, 60, std::nullopt),
+                     exact(640, 360, 60, 59940),  exact(320, 200, 0, 1)};
+    display.current = valuesOf(display.modes[2]);
+    module.FillModeList(list);
+
+    using C = FakeListControl::Call;
+    const std::vector<C> expected = {
+        {C::Clear, {}, 0},
+        {C::AddItem, "1024 x 768, 32bit color, 75 Hz", 0},
+        {C::SetItemDetail, "Exact refresh rate: 75.029 Hz", 0},
+        {C::AddItem, "1024 x 768, 32bit color, 75 Hz", 0},
+        {C::SetItemDetail, "Exact refresh rate: 74.889 Hz", 1},
+        {C::AddItem, "800 x 600, 32bit color, 60 Hz", 0},
+        {C::SetItemDetail, "Exact refresh rate: 60.000 Hz", 2},
+        {C::AddItem, "640 x 480, 32bit color, 60 Hz", 0},
+        {C::AddItem, "640 x 360, 32bit color, 60 Hz", 0},
+        {C::SetItemDetail, "Exact refresh rate: 59.940 Hz", 4},
+        {C::AddItem, "320 x 200, 32bit color, (Hardware default)", 0},
+        {C::SetItemDetail, "Exact refresh rate: 0.001 Hz", 5},
+        {C::SetListIndex, {}, 2},
+    };
+    EXPECT_EQ(list.calls, expected);
+}
+
 TEST_F(ModesTest, ModeInForceMissingShowsTheErrorOncePerListAndSelectsNothing)
 {
     display.current = {1366, 768, 32, 60};

@@ -36,10 +36,17 @@ public:
     void Clear() override
     {
         items.clear();
+        details.clear();
         selected = -1;
         edited = false;
     }
     void AddItem(const std::string &text) override { items.push_back(text); }
+    void setItemDetail(int32_t index, const std::string &text) override
+    {
+        details.resize(items.size());
+        if (index >= 0 && static_cast<size_t>(index) < items.size())
+            details[static_cast<size_t>(index)] = text;
+    }
     void SetListIndex(int32_t index) override
     {
         selected = index >= 0 && index < static_cast<int32_t>(items.size()) ? index : -1;
@@ -48,6 +55,7 @@ public:
     int32_t listIndex() const override { return edited ? -1 : selected; }
 
     std::vector<std::string> items;
+    std::vector<std::string> details; // by item; empty where none was given
     int32_t selected = -1;
     bool edited = false;
 };

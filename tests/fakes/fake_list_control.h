@@ -10,7 +10,7 @@ class FakeListControl : public ListControl
 {
 public:
     struct Call {
-        enum Kind { Clear, AddItem, SetListIndex } kind = Clear;
+        enum Kind { Clear, AddItem, SetItemDetail, SetListIndex } kind = Clear;
         std::string text;
         int32_t index = 0;
         bool operator==(const Call &) const = default;
@@ -26,6 +26,10 @@ public:
     {
         calls.push_back({Call::AddItem, text, 0});
         items.push_back(text);
+    }
+    void setItemDetail(int32_t index, const std::string &text) override
+    {
+        calls.push_back({Call::SetItemDetail, text, index});
     }
     void SetListIndex(int32_t index) override
     {

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian package with dpkg, starts /usr/bin/hostlens on an X display and checks its
-# window, then removes the package (dpkg -r, then dpkg -P) and checks that nothing of it is left.
+# Installs the Debian package with dpkg, checks its AppStream metadata (pedantic hints included,
+# with and without the checks over the network), starts /usr/bin/hostlens on an X display and
+# checks its window, then removes the package (dpkg -r, then dpkg -P) and checks that nothing of it is left.
 # Needs root; replaces a hostlens package already installed.
 #   check_deb.sh PACKAGE.deb DISPLAY [ARTIFACTS_DIR]
 set -euo pipefail
 deb=$1 display=$2 artifacts=${3:-}
-id=org.example.Hostlens
+top=$(cd "$(dirname "$0")/../.." && pwd)
+id=$(sed -n 's/^set(HOSTLENS_APP_ID \([^ )]*\))$/\1/p' "$top/src/CMakeLists.txt")
 fail() { echo "check_deb: $*" >&2; exit 1; }
+[ -n "$id" ] || fail "no desktop id in $top/src/CMakeLists.txt"
 [ "$(id -u)" = 0 ] || fail "needs root for dpkg -i"
 [ -f "$deb" ] || fail "no package at $deb"
 
@@ -70,6 +73,12 @@ appstream_knows() {
     grep -q "^Identifier: $id " <<<"$found"
 }
 appstream_knows || fail "AppStream does not find $id"
+# Passing means no issue at all, not even a pedantic hint; the checks that need the network are
+# those of the web addresses the metadata names.
+for net in "" --no-net; do
+    out=$(appstreamcli validate --pedantic --explain $net /usr/share/metainfo/$id.metainfo.xml 2>&1) &&
+        ! grep -qE '^[EWIP]: ' <<<"$out" || { printf '%s\n' "$out" >&2; fail "the installed metadata does not pass --pedantic $net"; }
+done
 
 # The installed program on the X server: its window, its caption, its icon, and the class that
 # the desktop entry's StartupWMClass matches it by.
@@ -85,9 +94,10 @@ for _ in $(seq 1 150); do
 done
 [ -n "$win" ] || { cat "$log" >&2; fail "/usr/bin/hostlens showed no window named Hostlens"; }
 [ "$(DISPLAY=$display xdotool getwindowname "$win")" = Hostlens ] || fail "the window's caption is not Hostlens"
-icon=$(DISPLAY=$display xprop -id "$win" _NET_WM_ICON)
-[[ "$(head -n 1 <<<"$icon")" == *'Icon (32 x 32)'* ]] ||
-    fail "the window carries no 32 x 32 icon"
+icon=$(DISPLAY=$display xprop -len 1000000 -id "$win" _NET_WM_ICON)
+for size in 16 32 64; do
+    grep -q "Icon ($size x $size)" <<<"$icon" || fail "the window carries no $size x $size icon"
+done
 class=$(sed -n 's/^StartupWMClass=//p' /usr/share/applications/$id.desktop)
 [[ "$(DISPLAY=$display xprop -id "$win" WM_CLASS)" == *"\"$class\"" ]] ||
     fail "the window's class is not $class, which the desktop entry names"

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks what a desktop looks up there: the
 # program, its desktop entry, its icon at every hicolor size, its AppStream metadata (checked
-# against the entry and the icons by appstreamcli) and its manual page.
-#   check_install.sh BUILD_DIR VERSION
+# against the entry and the icons by appstreamcli, pedantic hints included, with and without its
+# checks over the network) and its manual page.
+#   check_install.sh BUILD_DIR VERSION ID SOURCE_DIR
 set -euo pipefail
-build=$1 version=$2
-id=org.example.Hostlens
+build=$1 version=$2 id=$3 source=$4
 prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+scratch=$(mktemp -d)
+trap 'rm -rf "$prefix" "$scratch"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 fail() { echo "check_install: $*" >&2; exit 1; }
 
@@ -41,8 +42,33 @@ grep -q '<svg ' "$svg" || fail "the scalable icon is not an SVG"
 
 metainfo="$prefix/share/metainfo/$id.metainfo.xml"
 [ -f "$metainfo" ] || fail "no AppStream metadata named $id.metainfo.xml"
-appstreamcli validate --no-net "$metainfo" || fail "the AppStream metadata is not valid"
-appstreamcli validate-tree --no-net "$prefix" || fail "the installed tree does not validate"
+# The checks that need the network are those of the web addresses the metadata names (its <url>s
+# answer, its screenshots are found); --no-net leaves them out. Passing means no issue at all, not
+# even a pedantic hint.
+pedantic() { # validate|validate-tree PATH [--no-net]
+    local out rc=0
+    out=$(appstreamcli "$1" --pedantic --explain "${@:3}" "$2" 2>&1) || rc=$?
+    if [ "$rc" -ne 0 ] || grep -qE '^[EWIP]: ' <<<"$out"; then
+        printf '%s\n' "$out" >&2
+        return 1
+    fi
+}
+for net in "" --no-net; do
+    pedantic validate "$metainfo" $net || fail "the AppStream metadata does not pass --pedantic $net"
+    pedantic validate-tree "$prefix" $net || fail "the installed tree does not pass --pedantic $net"
+done
+grep -q 'https\?://' "$metainfo" && ! grep -q "^HOSTLENS_\(HOMEPAGE\|FILES\)_URL:STRING=.\+" "$build/CMakeCache.txt" &&
+    fail "the metadata names a web address that no setting gave"
+# A build given the addresses names a home page and the screenshots in the repository's docs/.
+cmake -DOUT="$scratch/$id.metainfo.xml" -DID="$id" -DHOMEPAGE=https://hostlens.invalid/ \
+    -DFILES_URL=https://hostlens.invalid/files -DDOCS_DIR="$source/docs" \
+    -P "$source/src/app/resources/metainfo.cmake"
+for want in '<url type="homepage">https://hostlens.invalid/</url>' \
+    '<image type="source">https://hostlens.invalid/files/docs/main-window.png</image>' \
+    '<image type="source">https://hostlens.invalid/files/docs/about.png</image>'; do
+    grep -qF "$want" "$scratch/$id.metainfo.xml" || fail "the metadata with addresses lacks $want"
+done
+pedantic validate "$scratch/$id.metainfo.xml" --no-net || fail "the metadata with addresses does not pass --pedantic"
 newest=$(grep -o '<release version="[^"]*"' "$metainfo" | head -n 1 | cut -d'"' -f2)
 [ "$newest" = "$version" ] || fail "the newest release in the metadata is $newest, not $version"
 

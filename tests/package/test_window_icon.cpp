@@ -1,9 +1,13 @@
 // The running program's windows carry its icon where a task bar reads it: the _NET_WM_ICON
-// property, read back with xprop, holds one 32 x 32 picture, pixel for pixel the one in
-// hostlens.xpm.
+// property, read back with xprop, holds a picture at each size from 16 to 64 pixels of the icon
+// set, and at 32 x 32 pixel for pixel the program's own hostlens.xpm.
 #include "xdo.h"
 #include "xpm_pixels.h"
 
+#include <QImage>
+#include <QString>
+
+#include <map>
 #include <sstream>
 
 namespace
@@ -15,8 +19,8 @@ using namespace std::chrono_literals;
 // for each picture); empty when the window has none.
 std::vector<std::uint32_t> IconProperty(const std::string &window)
 {
-    const proc::Output o = e2e::X({"xprop", "-id", window, "-notype", "-f", "_NET_WM_ICON", "32c",
-                                   " = $0+\n", "_NET_WM_ICON"});
+    const proc::Output o = e2e::X({"xprop", "-len", "1000000", "-id", window, "-notype", "-f",
+                                   "_NET_WM_ICON", "32c", " = $0+\n", "_NET_WM_ICON"});
     std::vector<std::uint32_t> values;
     const auto at = o.out.find(" = ");
     if (o.exitCode != 0 || at == std::string::npos)
@@ -27,26 +31,82 @@ std::vector<std::uint32_t> IconProperty(const std::string &window)
     return values;
 }
 
+// The pictures of the property by their width; a picture that is not square, or runs past the
+// end, ends the list.
+std::map<std::uint32_t, std::vector<std::uint32_t>> Pictures(const std::vector<std::uint32_t> &p)
+{
+    std::map<std::uint32_t, std::vector<std::uint32_t>> pictures;
+    for (size_t i = 0; i + 2 <= p.size();) {
+        const std::uint32_t w = p[i], h = p[i + 1];
+        const size_t n = static_cast<size_t>(w) * h;
+        if (w != h || w == 0 || i + 2 + n > p.size())
+            break;
+        pictures[w].assign(p.begin() + static_cast<long>(i + 2),
+                           p.begin() + static_cast<long>(i + 2 + n));
+        i += 2 + n;
+    }
+    return pictures;
+}
+
+// The icon set's PNG of that size as _NET_WM_ICON pixels (ARGB, not premultiplied).
+std::vector<std::uint32_t> IconSetPixels(int size)
+{
+    const std::string dim = std::to_string(size) + "x" + std::to_string(size);
+    QImage image;
+    image.load(QString::fromStdString(std::string(HOSTLENS_ICON_THEME) + "/" + dim + "/apps/" +
+                                      HOSTLENS_APP_ID + ".png"),
+               "PNG");
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            pixels.push_back(image.pixel(x, y));
+    return pixels;
+}
+
+// Pixels that differ by more than the rounding of a premultiplied copy (clear ones not at all).
+int Differences(const std::vector<std::uint32_t> &got, const std::vector<std::uint32_t> &want)
+{
+    if (got.size() != want.size())
+        return static_cast<int>(want.size()) + 1;
+    int n = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+        const std::uint32_t a = got[i], b = want[i];
+        if (a >> 24 == 0 && b >> 24 == 0)
+            continue;
+        int worst = 0;
+        for (int shift : {0, 8, 16, 24})
+            worst = std::max(worst, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
+        const bool opaque = b >> 24 == 0xFF;
+        if (worst > (opaque ? 0 : 3))
+            ++n;
+    }
+    return n;
+}
+
 void ExpectTheProgramsIcon(const std::string &window, const std::string &what)
 {
     int width = 0, height = 0;
-    const std::vector<std::uint32_t> expected = icons::XpmPixels(HOSTLENS_ICON_XPM, width, height);
-    ASSERT_EQ(expected.size(), 32u * 32u) << "could not read " << HOSTLENS_ICON_XPM;
+    const std::vector<std::uint32_t> xpm = icons::XpmPixels(HOSTLENS_ICON_XPM, width, height);
+    ASSERT_EQ(xpm.size(), 32u * 32u) << "could not read " << HOSTLENS_ICON_XPM;
 
-    const std::vector<std::uint32_t> icon = IconProperty(window);
-    ASSERT_FALSE(icon.empty()) << what << " has no _NET_WM_ICON";
-    ASSERT_EQ(icon.size(), 2 + expected.size()) << what << ": one 32 x 32 picture, no other";
-    EXPECT_EQ(icon[0], 32u);
-    EXPECT_EQ(icon[1], 32u);
-    int wrong = 0;
-    for (size_t i = 0; i < expected.size(); ++i)
-        if (icon[2 + i] != expected[i] && wrong++ < 5)
-            ADD_FAILURE() << what << ": pixel (" << i % 32 << ", " << i / 32 << ") is " << std::hex
-                          << icon[2 + i] << ", the XPM has " << expected[i];
-    EXPECT_EQ(wrong, 0) << "pixels that differ from hostlens.xpm";
+    const auto pictures = Pictures(IconProperty(window));
+    ASSERT_FALSE(pictures.empty()) << what << " has no _NET_WM_ICON";
+    std::string sizes;
+    for (const auto &[size, pixels] : pictures)
+        sizes += " " + std::to_string(size);
+    for (int size : {16, 22, 24, 32, 48, 64}) {
+        SCOPED_TRACE(size);
+        const auto picture = pictures.find(static_cast<std::uint32_t>(size));
+        ASSERT_NE(picture, pictures.end()) << what << " has pictures of" << sizes;
+        const std::vector<std::uint32_t> want = size == 32 ? xpm : IconSetPixels(size);
+        EXPECT_EQ(Differences(picture->second, want), 0)
+            << what << ": not " << (size == 32 ? "hostlens.xpm" : "the icon set's picture");
+    }
+    EXPECT_EQ(pictures.size(), 6u) << what << " has pictures of" << sizes;
 }
 
-TEST(WindowIcon, MainWindowAndAboutBoxCarryThe32By32PictureOfTheXpm)
+TEST(WindowIcon, MainWindowAndAboutBoxCarryTheIconSetAndTheXpmAt32)
 {
     if (e2e::Display().empty())
         GTEST_SKIP() << "no test X server (HOSTLENS_TEST_DISPLAY is not set)";
