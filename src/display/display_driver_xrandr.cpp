@@ -14,14 +14,14 @@
 //   CRTCs, its outputs and its set of modes, so after a sync that brings no announcement the last
 //   reading is still the server's answer and is given again. The same holds for the current
 //   values. The opening thread takes the first reading of each while the window is built.
-// - Refresh and bits per pixel: mode_arithmetic.h. Bits per pixel are the root depth's, for listed
-//   and current modes alike.
+// - Refresh and bits per pixel: mode_arithmetic_xrandr.h. Bits per pixel are the root depth's,
+//   for listed and current modes alike.
 // - Current values: the mode on the device's CRTC, width and height as the mode lists them (not
 //   rotated), so that they compare with the listed records; all zero when no CRTC drives it.
 // - A change is a CRTC change, made under a server grab: the CRTC of the record's output (or a
 //   free one, at 0,0, when the output is off) gets the record's mode and keeps its position,
-//   rotation and other outputs. The screen passes through the sizes of screen_plan.h; a CRTC
-//   change that fails puts the old screen size back. RandR changes live only as long as the
+//   rotation and other outputs. The screen passes through the sizes of screen_plan_xrandr.h; a
+//   CRTC change that fails puts the old screen size back. RandR changes live only as long as the
 //   server and are never written to any configuration.
 // - A record must still name a mode of its output with the timing it was listed with: a mode
 //   removed or replaced since the listing gives BadMode, and nothing is sent to the server.
@@ -29,8 +29,8 @@
 //   change and restore is refused before anything is sent.
 #include "display_driver_xrandr.h"
 
-#include "mode_arithmetic.h"
-#include "screen_plan.h"
+#include "mode_arithmetic_xrandr.h"
+#include "screen_plan_xrandr.h"
 #include "x_session_xrandr.h"
 
 #include <algorithm>

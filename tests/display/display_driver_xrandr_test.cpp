@@ -5,8 +5,8 @@
 #include "display_modes.h"
 #include "fake_list_control.h"
 #include "fake_message_box.h"
-#include "mode_arithmetic.h"
-#include "screen_plan.h"
+#include "mode_arithmetic_xrandr.h"
+#include "screen_plan_xrandr.h"
 #include "x_test_env.h"
 #include "x_test_tools.h"
 

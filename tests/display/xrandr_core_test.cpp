@@ -1,7 +1,7 @@
 // The XRandR adapter's arithmetic and screen plans, fed with timings and layouts of real servers;
 // no X server needed.
-#include "mode_arithmetic.h"
-#include "screen_plan.h"
+#include "mode_arithmetic_xrandr.h"
+#include "screen_plan_xrandr.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "mode_arithmetic.h"
+#include "mode_arithmetic_xrandr.h"
 
 #include <cmath>
 #include <limits>
