@@ -91,14 +91,4 @@ const ListedMode *listedMode(const ModeRecord &record)
     return record.driver.as<ListedMode>();
 }
 
-bool isXwayland(bool hasXwaylandExtension, const std::vector<std::string> &outputNames)
-{
-    if (hasXwaylandExtension)
-        return true;
-    for (const std::string &name : outputNames)
-        if (name.rfind("XWAYLAND", 0) == 0)
-            return true;
-    return false;
-}
-
 } // namespace xrandr

@@ -11,6 +11,7 @@
 #include "x_session_xrandr.h"
 
 #include "mode_arithmetic_xrandr.h"
+#include "xwayland_xrandr.h"
 
 #include <mutex>
 #include <string>

@@ -1,7 +1,8 @@
-// The XRandR adapter's arithmetic and screen plans, fed with timings and layouts of real servers;
-// no X server needed.
+// The XRandR adapter's arithmetic, screen plans and Xwayland test, fed with timings, layouts and
+// answers of real servers; no X server needed.
 #include "mode_arithmetic_xrandr.h"
 #include "screen_plan_xrandr.h"
+#include "xwayland_xrandr.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +136,7 @@ TEST(ModeArithmetic, ASwitchAcceptsOnlyTheTimingTheModeWasListedWith)
     EXPECT_EQ(listedMode(foreign), nullptr);
 }
 
-TEST(ModeArithmetic, XwaylandIsKnownByItsExtensionOrItsOutputNames)
+TEST(Xwayland, IsKnownByItsExtensionOrItsOutputNames)
 {
     struct Case {
         bool extension;
