@@ -117,35 +117,59 @@ MountKind ClassifyMount(const MountEntry &m)
     return MountKind::System; // proc, sysfs, tmpfs, ramfs, devpts, cgroup, overlay, ...
 }
 
-std::vector<DriveEntry> OrderDrives(const std::vector<MountEntry> &mounts,
-                                    const std::vector<BlockDisk> &disks)
+namespace
 {
-    // A mount is hidden when a later line mounts something at the same place.
-    std::vector<bool> hidden(mounts.size(), false);
-    {
-        std::unordered_set<std::string_view> later;
-        later.reserve(mounts.size());
-        for (size_t i = mounts.size(); i-- > 0;) {
-            if (!later.insert(mounts[i].mountPoint).second)
-                hidden[i] = true;
-        }
-    }
 
-    DriveEntry root;
-    root.letter = 'C';
+// A mount is hidden when a later line mounts something at the same place.
+std::vector<bool> HiddenMounts(const std::vector<MountEntry> &mounts)
+{
+    std::vector<bool> hidden(mounts.size(), false);
+    std::unordered_set<std::string_view> later;
+    later.reserve(mounts.size());
+    for (size_t i = mounts.size(); i-- > 0;) {
+        if (!later.insert(mounts[i].mountPoint).second)
+            hidden[i] = true;
+    }
+    return hidden;
+}
+
+// The line of the root filesystem in force; mounts.size() when the table has none.
+size_t RootIndex(const std::vector<MountEntry> &mounts, const std::vector<bool> &hidden)
+{
     size_t rootIndex = mounts.size();
     for (size_t i = 0; i < mounts.size(); ++i) {
         if (mounts[i].mountPoint == "/" && !hidden[i])
             rootIndex = i;
     }
+    return rootIndex;
+}
+
+DriveEntry MountedDrive(const MountEntry &m)
+{
+    DriveEntry d;
+    d.mount = m;
+    d.network = ClassifyMount(m) == MountKind::Network;
+    return d;
+}
+
+// C: the root filesystem, or a stand-in "/" when the table has no root line.
+DriveEntry RootDrive(const std::vector<MountEntry> &mounts, size_t rootIndex)
+{
+    DriveEntry root;
     if (rootIndex < mounts.size()) {
-        root.mount = mounts[rootIndex];
-        root.network = ClassifyMount(root.mount) == MountKind::Network;
+        root = MountedDrive(mounts[rootIndex]);
     } else {
         root.mount.mountId = -1;
         root.mount.mountPoint = "/";
     }
+    root.letter = 'C';
+    return root;
+}
 
+// The mounted filesystems that are drives besides the root, one per device, by mount point.
+std::vector<const MountEntry *> DriveMounts(const std::vector<MountEntry> &mounts,
+                                            const std::vector<bool> &hidden, size_t rootIndex)
+{
     SeenDevices devices(mounts.size());
     if (rootIndex < mounts.size())
         devices.Insert(mounts[rootIndex]);
@@ -165,53 +189,81 @@ std::vector<DriveEntry> OrderDrives(const std::vector<MountEntry> &mounts,
     std::sort(chosen.begin(), chosen.end(), [](const MountEntry *a, const MountEntry *b) {
         return a->mountPoint < b->mountPoint;
     });
+    return chosen;
+}
 
-    std::vector<DriveEntry> drives;
-    drives.push_back(std::move(root));
-    for (const MountEntry *m : chosen) {
-        DriveEntry d;
-        d.mount = *m;
-        d.network = ClassifyMount(*m) == MountKind::Network;
-        drives.push_back(std::move(d));
+// The devices that have a mounted filesystem, by number and by the name in the source.
+class MountedDevices
+{
+public:
+    explicit MountedDevices(const std::vector<MountEntry> &mounts)
+    {
+        for (const MountEntry &m : mounts) {
+            m_devs.insert(DevKey({m.devMajor, m.devMinor}));
+            if (const std::string_view name = DevName(m.source); !name.empty())
+                m_names.insert(name);
+        }
     }
 
-    if (disks.empty())
-        return drives;
-
-    // Devices that have a mounted filesystem, by number and by the name in the source.
-    std::unordered_set<uint64_t> mountedDevs;
-    std::unordered_set<std::string_view> mountedNames;
-    for (const MountEntry &m : mounts) {
-        mountedDevs.insert(DevKey({m.devMajor, m.devMinor}));
-        if (const std::string_view name = DevName(m.source); !name.empty())
-            mountedNames.insert(name);
-    }
-    auto isMounted = [&](const BlockDisk &disk) {
-        if (mountedDevs.count(DevKey(disk.dev)) || mountedNames.count(disk.name))
+    // True when the disk itself or one of its partitions is mounted.
+    bool Holds(const BlockDisk &disk) const
+    {
+        if (m_devs.count(DevKey(disk.dev)) || m_names.count(disk.name))
             return true;
         for (const DevNumber &p : disk.partitionDevs) {
-            if (mountedDevs.count(DevKey(p)))
+            if (m_devs.count(DevKey(p)))
                 return true;
         }
         for (const std::string &p : disk.partitionNames) {
-            if (mountedNames.count(p))
+            if (m_names.count(p))
                 return true;
         }
         return false;
-    };
+    }
+
+private:
+    std::unordered_set<uint64_t> m_devs;
+    std::unordered_set<std::string_view> m_names;
+};
+
+// The optical and removable disks none of whose filesystems is mounted, by kernel name.
+std::vector<const BlockDisk *> IdleDisks(const std::vector<MountEntry> &mounts,
+                                         const std::vector<BlockDisk> &disks)
+{
     std::vector<const BlockDisk *> idle;
+    if (disks.empty())
+        return idle;
+    const MountedDevices mounted(mounts);
     for (const BlockDisk &disk : disks) {
-        if ((IsOpticalDisk(disk) || disk.removable) && !isMounted(disk))
+        if ((IsOpticalDisk(disk) || disk.removable) && !mounted.Holds(disk))
             idle.push_back(&disk);
     }
     std::sort(idle.begin(), idle.end(),
               [](const BlockDisk *a, const BlockDisk *b) { return a->name < b->name; });
-    for (const BlockDisk *disk : idle) {
-        DriveEntry d;
-        d.mounted = false;
-        d.disk = *disk;
-        drives.push_back(std::move(d));
-    }
+    return idle;
+}
+
+DriveEntry IdleDrive(const BlockDisk &disk)
+{
+    DriveEntry d;
+    d.mounted = false;
+    d.disk = disk;
+    return d;
+}
+
+} // namespace
+
+std::vector<DriveEntry> OrderDrives(const std::vector<MountEntry> &mounts,
+                                    const std::vector<BlockDisk> &disks)
+{
+    const std::vector<bool> hidden = HiddenMounts(mounts);
+    const size_t rootIndex = RootIndex(mounts, hidden);
+    std::vector<DriveEntry> drives;
+    drives.push_back(RootDrive(mounts, rootIndex));
+    for (const MountEntry *m : DriveMounts(mounts, hidden, rootIndex))
+        drives.push_back(MountedDrive(*m));
+    for (const BlockDisk *disk : IdleDisks(mounts, disks))
+        drives.push_back(IdleDrive(*disk));
     return drives;
 }
 

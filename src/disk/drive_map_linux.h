@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mountinfo_linux.h"
+#include "sysfs_block_linux.h"
 
 #include <cstdint>
 #include <optional>
@@ -9,24 +10,6 @@
 
 // The letter map: which filesystem or device each drive letter stands for. Built from the mount
 // table and a few facts from sysfs, never from the mounted filesystems themselves.
-
-struct DevNumber {
-    unsigned major = 0;
-    unsigned minor = 0;
-    bool operator==(const DevNumber &) const = default;
-};
-
-// A whole disk as sysfs describes it (/sys/block/<name>).
-struct BlockDisk {
-    std::string name; // kernel name: "sda", "sr0", "zram0"
-    DevNumber dev;
-    std::vector<std::string> partitionNames; // "sda1", ...
-    std::vector<DevNumber> partitionDevs;
-    bool removable = false; // the disk's own "removable" flag
-    bool scsiRom = false;   // SCSI peripheral type 5: a CD or DVD drive
-    uint64_t bytesSize = 0; // 0 when the drive holds no medium
-    bool operator==(const BlockDisk &) const = default;
-};
 
 bool IsOpticalDisk(const BlockDisk &disk);
 bool IsRamDisk(const BlockDisk &disk);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "drive_map_linux.h"
 #include "mountinfo_linux.h"
 
 #include <cstdint>
@@ -12,6 +11,25 @@
 // What the drive letters and types need from sysfs: the whole disks that are optical or
 // removable, and the whole disk behind a mounted local filesystem. Only attribute files and
 // links of sysfs are read, never a device or a mounted filesystem.
+
+// A device's major and minor numbers.
+struct DevNumber {
+    unsigned major = 0;
+    unsigned minor = 0;
+    bool operator==(const DevNumber &) const = default;
+};
+
+// A whole disk as sysfs describes it (/sys/block/<name>).
+struct BlockDisk {
+    std::string name; // kernel name: "sda", "sr0", "zram0"
+    DevNumber dev;
+    std::vector<std::string> partitionNames; // "sda1", ...
+    std::vector<DevNumber> partitionDevs;
+    bool removable = false; // the disk's own "removable" flag
+    bool scsiRom = false;   // SCSI peripheral type 5: a CD or DVD drive
+    uint64_t bytesSize = 0; // 0 when the drive holds no medium
+    bool operator==(const BlockDisk &) const = default;
+};
 
 // "8:17" as sysfs' dev attribute writes it; {0, 0} for anything else.
 DevNumber ParseDevNumber(std::string_view text);

@@ -12,16 +12,18 @@
 //   the platform the program comes from does.
 // - Afresh, at the cost of one round trip: the server announces every change of the screen, its
 //   CRTCs, its outputs and its set of modes, so after a sync that brings no announcement the last
-//   reading is still the server's answer and is given again. The same holds for the current
-//   values. The opening thread takes the first reading of each while the window is built.
-// - Refresh and bits per pixel: mode_arithmetic.h. Bits per pixel are the root depth's, for listed
-//   and current modes alike.
+//   reading is still the server's answer and is given again (held_reading_xrandr.h). The same
+//   holds for the current values. The opening thread takes the first reading of each while the
+//   window is built. A reading afresh takes three round trips, the current values four: the
+//   main window's two mode lists cost six round trips instead of twenty.
+// - Refresh and bits per pixel: mode_arithmetic_xrandr.h. Bits per pixel are the root depth's,
+//   for listed and current modes alike.
 // - Current values: the mode on the device's CRTC, width and height as the mode lists them (not
 //   rotated), so that they compare with the listed records; all zero when no CRTC drives it.
 // - A change is a CRTC change, made under a server grab: the CRTC of the record's output (or a
 //   free one, at 0,0, when the output is off) gets the record's mode and keeps its position,
-//   rotation and other outputs. The screen passes through the sizes of screen_plan.h; a CRTC
-//   change that fails puts the old screen size back. RandR changes live only as long as the
+//   rotation and other outputs. The screen passes through the sizes of screen_plan_xrandr.h; a
+//   CRTC change that fails puts the old screen size back. RandR changes live only as long as the
 //   server and are never written to any configuration.
 // - A record must still name a mode of its output with the timing it was listed with: a mode
 //   removed or replaced since the listing gives BadMode, and nothing is sent to the server.
@@ -29,8 +31,8 @@
 //   change and restore is refused before anything is sent.
 #include "display_driver_xrandr.h"
 
-#include "mode_arithmetic.h"
-#include "screen_plan.h"
+#include "mode_arithmetic_xrandr.h"
+#include "screen_plan_xrandr.h"
 #include "x_session_xrandr.h"
 
 #include <algorithm>
@@ -122,6 +124,51 @@ template <typename Body> int32_t underGrab(Session &s, Body body)
     return body(call, res.get());
 }
 
+// The device's modes, and the mode in force, read from the server.
+Noticed<std::vector<ModeRecord>> readModes(Session &s)
+{
+    if (!s.usable())
+        return {};
+    Call call(s, Sends::RepliedRequestsOnly);
+    const uint64_t notices = s.notices(); // any notice from here on makes the reading old
+    Resources res = s.resources();
+    if (!res)
+        return {};
+    Device device = currentDevice(s, *res);
+    if (call.failed())
+        return {};
+    if (!device.info)
+        return {{}, notices}; // no device is an answer too, until a notice says otherwise
+    std::vector<ModeTiming> table;
+    table.reserve(static_cast<size_t>(res->nmode));
+    for (int i = 0; i < res->nmode; ++i)
+        table.push_back(timingOf(res->modes[i]));
+    const std::vector<uint64_t> ids(device.info->modes, device.info->modes + device.info->nmode);
+    return {listModes(device.output, ids, table, s.bitsPerPixel()), notices};
+}
+
+Noticed<CurrentDisplayMode> readCurrent(Session &s)
+{
+    if (!s.usable())
+        return {};
+    Call call(s, Sends::RepliedRequestsOnly);
+    const uint64_t notices = s.notices();
+    Resources res = s.resources();
+    if (!res)
+        return {};
+    Device device = currentDevice(s, *res);
+    CrtcInfo crtc;
+    if (device.info && device.info->crtc != 0)
+        crtc.reset(XRRGetCrtcInfo(s.display(), res.get(), device.info->crtc));
+    if (call.failed())
+        return {};
+    if (!crtc || crtc->mode == 0)
+        return {{}, notices};
+    const XRRModeInfo *mode = findMode(*res, crtc->mode);
+    return {mode ? currentValues(timingOf(*mode), s.bitsPerPixel()) : CurrentDisplayMode{},
+            notices};
+}
+
 } // namespace
 
 std::optional<int32_t> XBitsPerPixel(const std::string &displayName)
@@ -136,8 +183,8 @@ XrandrDisplayDriver::XrandrDisplayDriver(const std::string &displayName)
     : m_opening([this, displayName] {
           m_opened = std::make_unique<Session>(displayName);
           // The first readings too: the program asks for both as soon as its window is built.
-          takeModes(*m_opened);
-          takeCurrent(*m_opened);
+          m_modes.take(readModes(*m_opened));
+          m_current.take(readCurrent(*m_opened));
       })
 {
 }
@@ -161,100 +208,48 @@ bool XrandrDisplayDriver::isUsable() const
     return session().usable();
 }
 
-bool XrandrDisplayDriver::unchangedSince(const std::optional<uint64_t> &notices)
+std::optional<uint64_t> XrandrDisplayDriver::noticesNow()
 {
-    if (!notices)
-        return false;
     Session &s = session();
+    if (!s.usable())
+        return std::nullopt;
     Call call(s, Sends::RepliedRequestsOnly);
     s.syncScreen();
-    return !call.failed() && s.notices() == *notices;
-}
-
-void XrandrDisplayDriver::takeModes(Session &s)
-{
-    m_reading.clear();
-    m_readingNotices.reset();
-    if (!s.usable())
-        return;
-    Call call(s, Sends::RepliedRequestsOnly);
-    const uint64_t notices = s.notices(); // any notice from here on makes the reading old
-    Resources res = s.resources();
-    if (!res)
-        return;
-    Device device = currentDevice(s, *res);
     if (call.failed())
-        return;
-    m_readingNotices = notices; // no device is an answer too, until a notice says otherwise
-    if (!device.info)
-        return;
-    std::vector<ModeTiming> table;
-    table.reserve(static_cast<size_t>(res->nmode));
-    for (int i = 0; i < res->nmode; ++i)
-        table.push_back(timingOf(res->modes[i]));
-    const std::vector<uint64_t> ids(device.info->modes, device.info->modes + device.info->nmode);
-    m_reading = listModes(device.output, ids, table, s.bitsPerPixel());
-}
-
-void XrandrDisplayDriver::takeCurrent(Session &s)
-{
-    m_current = {};
-    m_currentNotices.reset();
-    if (!s.usable())
-        return;
-    Call call(s, Sends::RepliedRequestsOnly);
-    const uint64_t notices = s.notices();
-    Resources res = s.resources();
-    if (!res)
-        return;
-    Device device = currentDevice(s, *res);
-    CrtcInfo crtc;
-    if (device.info && device.info->crtc != 0)
-        crtc.reset(XRRGetCrtcInfo(s.display(), res.get(), device.info->crtc));
-    if (call.failed())
-        return;
-    m_currentNotices = notices;
-    if (!crtc || crtc->mode == 0)
-        return;
-    if (const XRRModeInfo *mode = findMode(*res, crtc->mode))
-        m_current = currentValues(timingOf(*mode), s.bitsPerPixel());
+        return std::nullopt;
+    return s.notices();
 }
 
 void XrandrDisplayDriver::forgetReadings()
 {
-    // The server announces our own changes too; not waiting for that makes them plain.
-    m_readingNotices.reset();
-    m_currentNotices.reset();
-}
-
-void XrandrDisplayDriver::readDevice()
-{
-    m_haveReading = true;
-    if (!session().usable() || !unchangedSince(m_readingNotices))
-        takeModes(session()); // with no server: no modes
+    m_modes.forget();
+    m_current.forget();
 }
 
 bool XrandrDisplayDriver::enumerateMode(int32_t modeNumber, ModeRecord &record)
 {
     if (modeNumber < 0)
         return false;
-    if (modeNumber == 0 || !m_haveReading)
-        readDevice();
-    if (!session().usable())
-        m_reading.clear(); // the server has gone since the reading
-    if (static_cast<size_t>(modeNumber) >= m_reading.size())
+    Session &s = session(); // first: the opening thread writes the first reading until it ends
+    std::vector<ModeRecord> &modes = m_modes.last();
+    if (modeNumber == 0 || !m_modesAsked) {
+        m_modesAsked = true;
+        m_modes.get([this] { return noticesNow(); }, [&s] { return readModes(s); });
+    }
+    if (!s.usable())
+        modes.clear(); // the server has gone since the reading
+    if (static_cast<size_t>(modeNumber) >= modes.size())
         return false;
-    record = m_reading[static_cast<size_t>(modeNumber)];
+    record = modes[static_cast<size_t>(modeNumber)];
     return true;
 }
 
 CurrentDisplayMode XrandrDisplayDriver::currentMode()
 {
-    if (!session().usable())
+    Session &s = session(); // first, as above
+    if (!s.usable())
         return {};
-    if (!unchangedSince(m_currentNotices))
-        takeCurrent(session());
-    return m_current;
+    return m_current.get([this] { return noticesNow(); }, [&s] { return readCurrent(s); });
 }
 
 int32_t XrandrDisplayDriver::changeMode(const ModeRecord &record)

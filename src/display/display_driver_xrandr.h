@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display_port.h"
+#include "held_reading_xrandr.h"
 #include "side_thread.h"
 
 #include <memory>
@@ -44,27 +45,20 @@ public:
     std::optional<int64_t> refreshMilliHz(const ModeRecord &record) const override;
 
 private:
-    // True when the server has announced no change since `notices` (its count of change
-    // notices when a reading began); costs one round trip.
-    bool unchangedSince(const std::optional<uint64_t> &notices);
-    // Read the device's modes, and the mode in force, from the server.
-    void takeModes(xrandr::Session &s);
-    void takeCurrent(xrandr::Session &s);
+    // The server's count of change notices now, after one round trip; nothing when it cannot be
+    // asked.
+    std::optional<uint64_t> noticesNow();
     // Before a change of ours: the next readings go to the server.
     void forgetReadings();
-    void readDevice();
     // The connection, once the thread that opens it has finished.
     xrandr::Session &session() const;
 
     // The device's modes as the last mode-0 enumeration read them, and the mode in force as last
-    // read; each with the server's count of change notices when it was read (unset: read again).
-    // The opening thread takes the first of each; nothing else touches them before it ends.
-    // Declared before the thread, so that they exist when it starts.
-    std::vector<ModeRecord> m_reading;
-    std::optional<uint64_t> m_readingNotices;
-    bool m_haveReading = false;
-    CurrentDisplayMode m_current;
-    std::optional<uint64_t> m_currentNotices;
+    // read. The opening thread takes the first of each; nothing else touches them before it
+    // ends. Declared before the thread, so that they exist when it starts.
+    xrandr::HeldReading<std::vector<ModeRecord>> m_modes;
+    bool m_modesAsked = false; // false until the first enumeration, which reads them
+    xrandr::HeldReading<CurrentDisplayMode> m_current;
     // Opening the connection takes several round trips to the server: they run on a side
     // thread from construction until the driver is first used.
     mutable std::unique_ptr<xrandr::Session> m_opened; // set by the opening thread

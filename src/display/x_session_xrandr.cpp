@@ -10,7 +10,8 @@
 //   on the UI thread never share them.
 #include "x_session_xrandr.h"
 
-#include "mode_arithmetic.h"
+#include "mode_arithmetic_xrandr.h"
+#include "xwayland_xrandr.h"
 
 #include <mutex>
 #include <string>

@@ -3,7 +3,7 @@
 // The XRandR adapter's Xlib session: one connection to the server, its error trapping, its
 // server grabs, and the few requests every display call shares. Only the adapter's own .cpp files
 // include this header, since X11's macros (None, Bool, Status) clash with other headers.
-#include "screen_plan.h"
+#include "screen_plan_xrandr.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>

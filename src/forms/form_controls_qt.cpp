@@ -23,43 +23,27 @@ void Unselect(QComboBox &combo)
 
 } // namespace
 
-QtLabelText::QtLabelText(QLabel *label) : m_label(label) {}
+template <class Widget> QtText<Widget>::QtText(Widget *widget) : m_widget(widget) {}
 
-std::string QtLabelText::text() const
+template <class Widget> std::string QtText<Widget>::text() const
 {
-    return m_label ? m_label->text().toStdString() : std::string();
+    return m_widget ? m_widget->text().toStdString() : std::string();
 }
 
-void QtLabelText::setText(const std::string &text)
+template <class Widget> void QtText<Widget>::setText(const std::string &text)
 {
-    if (m_label)
-        m_label->setText(Q(text));
+    if (m_widget)
+        m_widget->setText(Q(text));
 }
 
-void QtLabelText::setToolTip(const std::string &text)
+template <class Widget> void QtText<Widget>::setToolTip(const std::string &text)
 {
-    if (m_label)
-        m_label->setToolTip(Q(text));
+    if (m_widget)
+        m_widget->setToolTip(Q(text));
 }
 
-QtLineEditText::QtLineEditText(QLineEdit *edit) : m_edit(edit) {}
-
-std::string QtLineEditText::text() const
-{
-    return m_edit ? m_edit->text().toStdString() : std::string();
-}
-
-void QtLineEditText::setText(const std::string &text)
-{
-    if (m_edit)
-        m_edit->setText(Q(text));
-}
-
-void QtLineEditText::setToolTip(const std::string &text)
-{
-    if (m_edit)
-        m_edit->setToolTip(Q(text));
-}
+template class QtText<QLabel>;
+template class QtText<QLineEdit>;
 
 QtButton::QtButton(QAbstractButton *button) : m_button(button) {}
 

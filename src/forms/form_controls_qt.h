@@ -11,28 +11,31 @@ class QLineEdit;
 
 // The control handles over Qt widgets. A handle outliving its widget does nothing.
 
-class QtLabelText : public TextControl
+// A text handle over a widget with text, setText and setToolTip: a label or a line edit.
+template <class Widget> class QtText : public TextControl
 {
 public:
-    explicit QtLabelText(QLabel *label);
+    explicit QtText(Widget *widget);
     std::string text() const override;
     void setText(const std::string &text) override;
     void setToolTip(const std::string &text) override;
 
 private:
-    QPointer<QLabel> m_label;
+    QPointer<Widget> m_widget;
 };
+extern template class QtText<QLabel>;
+extern template class QtText<QLineEdit>;
 
-class QtLineEditText : public TextControl
+// Named, so that a view's header can declare them without the widgets' headers.
+class QtLabelText final : public QtText<QLabel>
 {
 public:
-    explicit QtLineEditText(QLineEdit *edit);
-    std::string text() const override;
-    void setText(const std::string &text) override;
-    void setToolTip(const std::string &text) override;
-
-private:
-    QPointer<QLineEdit> m_edit;
+    using QtText::QtText;
+};
+class QtLineEditText final : public QtText<QLineEdit>
+{
+public:
+    using QtText::QtText;
 };
 
 class QtButton : public ButtonControl

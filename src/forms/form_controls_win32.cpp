@@ -1,6 +1,5 @@
 #include "form_controls_win32.h"
 
-#include "form_window_win32.h"
 #include "text_win32.h"
 
 #include <commctrl.h>

@@ -20,7 +20,6 @@ SideThread::SideThread(std::function<void()> work) : m_work(std::move(work))
                 if (pthread_attr_setaffinity_np(&attr, sizeof others, &others) == 0)
                     m_running = pthread_create(&m_thread, &attr, &SideThread::run, this) == 0;
                 pthread_attr_destroy(&attr);
-                m_aside = m_running;
             }
         }
     }

@@ -25,8 +25,6 @@ public:
     SideThread &operator=(const SideThread &) = delete;
 
     void join();
-    // True when the thread was kept off its creator's CPU.
-    bool startedAside() const { return m_aside; }
 
 private:
     static void *run(void *self);
@@ -34,7 +32,6 @@ private:
     std::function<void()> m_work;
     pthread_t m_thread{};
     bool m_running = false;
-    bool m_aside = false;
 };
 
 } // namespace posixio

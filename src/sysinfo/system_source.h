@@ -7,22 +7,17 @@
 // What the system snapshot asks of the host. Every call answers from the host as it is at that
 // moment; none of them keeps state for the caller.
 
-// The operating system's version numbers, as wide as the host reports them. The snapshot narrows
-// them as it shows them.
-struct OsVersion {
+// A version as three numbers, as wide as the host reports them. The snapshot narrows them as it
+// shows them.
+struct VersionNumbers {
     uint32_t major = 0;
     uint32_t minor = 0;
     uint32_t build = 0;
-    bool operator==(const OsVersion &) const = default;
+    bool operator==(const VersionNumbers &) const = default;
 };
-
-// The shell library's version numbers.
-struct ShellVersion {
-    uint32_t major = 0;
-    uint32_t minor = 0;
-    uint32_t build = 0;
-    bool operator==(const ShellVersion &) const = default;
-};
+// The operating system's version, and the shell library's.
+using OsVersion = VersionNumbers;
+using ShellVersion = VersionNumbers;
 
 // Memory and user-mode address space in bytes. A figure the host cannot give is 0, as in a
 // status record the system left zeroed.

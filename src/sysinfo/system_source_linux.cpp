@@ -105,17 +105,6 @@ std::optional<int> ReadVirtualAddressBits(const std::string &path)
 
 } // namespace
 
-LinuxSystemPaths LinuxSystemPaths::UnderRoot(const std::string &root)
-{
-    LinuxSystemPaths p;
-    for (std::string &path : p.osRelease)
-        path = root + path;
-    p.meminfo = root + p.meminfo;
-    p.selfStatm = root + p.selfStatm;
-    p.cpuinfo = root + p.cpuinfo;
-    return p;
-}
-
 std::optional<std::string> LinuxSystemSource::HeldFile::read()
 {
     if (!fd)

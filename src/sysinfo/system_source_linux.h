@@ -14,9 +14,6 @@ struct LinuxSystemPaths {
     std::string meminfo{"/proc/meminfo"};
     std::string selfStatm{"/proc/self/statm"};
     std::string cpuinfo{"/proc/cpuinfo"};
-
-    // The same files under `root`, a directory laid out like the host's.
-    static LinuxSystemPaths UnderRoot(const std::string &root);
 };
 
 class LinuxSystemSource : public SystemSource

@@ -5,8 +5,8 @@
 #include "display_modes.h"
 #include "fake_list_control.h"
 #include "fake_message_box.h"
-#include "mode_arithmetic.h"
-#include "screen_plan.h"
+#include "mode_arithmetic_xrandr.h"
+#include "screen_plan_xrandr.h"
 #include "x_test_env.h"
 #include "x_test_tools.h"
 
@@ -67,6 +67,31 @@ std::string expectedText(const xtools::Mode &m, int bpp)
                         : "32bit color") +
            (hz <= 1 ? std::string(", (Hardware default)") : ", " + std::to_string(hz) + " Hz");
 }
+
+// The driver on a server and the catalogue over it, with the fakes the catalogue talks to: what
+// every test of the driver starts from. Made where the test needs it, after what it changes on the
+// server first.
+struct Catalogue {
+    explicit Catalogue(const std::string &display = {}) : driver(display) {}
+    // Lists the modes as the catalogue's own routine does.
+    Catalogue &listModes()
+    {
+        module.ListDisplayModes(texts);
+        return *this;
+    }
+    // Fills the mode list as the main window does.
+    Catalogue &fillList()
+    {
+        module.FillModeList(list);
+        return *this;
+    }
+
+    XrandrDisplayDriver driver;
+    FakeMessageBox boxes;
+    DisplayModeCatalogue module{driver, boxes};
+    std::vector<std::string> texts;
+    FakeListControl list;
+};
 
 class XrandrServerTest : public ::testing::Test
 {
@@ -161,28 +186,25 @@ protected:
 
 TEST_F(XrandrServerTest, CatalogueHoldsTheOutputsModesInTheServersOrder)
 {
-    XrandrDisplayDriver driver(display);
-    ASSERT_TRUE(driver.isUsable());
-    EXPECT_TRUE(driver.allowsModeChanges());
-    FakeMessageBox boxes;
-    DisplayModeCatalogue module(driver, boxes);
-    std::vector<std::string> texts;
-    module.ListDisplayModes(texts);
+    Catalogue c(display);
+    ASSERT_TRUE(c.driver.isUsable());
+    EXPECT_TRUE(c.driver.allowsModeChanges());
+    c.listModes();
 
     const auto server = xtools::query(display);
     const xtools::Output &device = *server->device();
-    ASSERT_EQ(module.DisplayModes.size(), device.modes.size());
+    ASSERT_EQ(c.module.DisplayModes.size(), device.modes.size());
     ASSERT_FALSE(device.modes.empty());
     for (size_t i = 0; i < device.modes.size(); ++i) {
         SCOPED_TRACE(device.modes[i].name + " " + hex(device.modes[i].id));
-        const ModeRecord &r = module.DisplayModes[i];
+        const ModeRecord &r = c.module.DisplayModes[i];
         EXPECT_EQ(modeIdOf(r), device.modes[i].id);
         EXPECT_EQ(listed(r).outputId, device.id);
         EXPECT_EQ(r.dmPelsWidth, device.modes[i].widthPx);
         EXPECT_EQ(r.dmPelsHeight, device.modes[i].heightPx);
         EXPECT_EQ(r.dmDisplayFrequency, std::lround(device.modes[i].refreshHz));
         EXPECT_EQ(r.dmBitsPerPel, originalScreen.bitsPerPixel);
-        EXPECT_EQ(texts[i], expectedText(device.modes[i], originalScreen.bitsPerPixel));
+        EXPECT_EQ(c.texts[i], expectedText(device.modes[i], originalScreen.bitsPerPixel));
     }
 }
 
@@ -205,54 +227,48 @@ TEST_F(XrandrServerTest, APrimaryOutputThatIsNotConnectedLeavesTheFirstLitOne)
     ASSERT_NE(firstLit, nullptr);
     ASSERT_EQ(run({"xrandr", "-d", display, "--output", off->name, "--primary"}).exitCode, 0);
 
-    XrandrDisplayDriver driver(display);
-    FakeMessageBox boxes;
-    DisplayModeCatalogue module(driver, boxes);
-    std::vector<std::string> texts;
-    module.ListDisplayModes(texts);
-    const CurrentDisplayMode now = driver.currentMode();
+    Catalogue c(display);
+    c.listModes();
+    const CurrentDisplayMode now = c.driver.currentMode();
 
     if (primaryBefore.empty())
         run({"xrandr", "-d", display, "--noprimary"});
     else
         run({"xrandr", "-d", display, "--output", primaryBefore, "--primary"});
 
-    ASSERT_EQ(module.DisplayModes.size(), firstLit->modes.size());
-    ASSERT_FALSE(module.DisplayModes.empty());
-    EXPECT_EQ(listed(module.DisplayModes[0]).outputId, firstLit->id);
+    ASSERT_EQ(c.module.DisplayModes.size(), firstLit->modes.size());
+    ASSERT_FALSE(c.module.DisplayModes.empty());
+    EXPECT_EQ(listed(c.module.DisplayModes[0]).outputId, firstLit->id);
     ASSERT_NE(currentModeOf(*firstLit), nullptr);
     EXPECT_EQ(now.widthPx, currentModeOf(*firstLit)->widthPx);
 }
 
 TEST_F(XrandrServerTest, TheModeInForceIsFoundAndSelected)
 {
-    XrandrDisplayDriver driver(display);
-    FakeMessageBox boxes;
-    DisplayModeCatalogue module(driver, boxes);
-    FakeListControl list;
-    module.FillModeList(list);
+    Catalogue c(display);
+    c.fillList();
 
     const auto server = xtools::query(display);
     const xtools::Mode &now = *currentModeOf(*server->device());
     const CurrentDisplayMode expected{now.widthPx, now.heightPx, originalScreen.bitsPerPixel,
                                       static_cast<int32_t>(std::lround(now.refreshHz))};
-    EXPECT_EQ(driver.currentMode(), expected);
-    EXPECT_TRUE(boxes.shown.empty());
-    ASSERT_GE(list.listIndex, 0);
-    const ModeRecord &r = module.DisplayModes[static_cast<size_t>(list.listIndex)];
+    EXPECT_EQ(c.driver.currentMode(), expected);
+    EXPECT_TRUE(c.boxes.shown.empty());
+    ASSERT_GE(c.list.listIndex, 0);
+    const ModeRecord &r = c.module.DisplayModes[static_cast<size_t>(c.list.listIndex)];
     EXPECT_EQ(
         CurrentDisplayMode(r.dmPelsWidth, r.dmPelsHeight, r.dmBitsPerPel, r.dmDisplayFrequency),
         expected);
     // The lowest such index: the mode in force itself unless an earlier one looks the same.
-    EXPECT_LE(list.listIndex, indexOf(module, now.id));
+    EXPECT_LE(c.list.listIndex, indexOf(c.module, now.id));
 
     // Every item's detail is the server's exact rate of its mode.
     std::map<int32_t, std::string> details;
-    for (const FakeListControl::Call &c : list.calls)
+    for (const FakeListControl::Call &c : c.list.calls)
         if (c.kind == FakeListControl::Call::SetItemDetail)
             details[c.index] = c.text;
-    ASSERT_EQ(details.size(), module.DisplayModes.size());
-    const std::string &shown = details[indexOf(module, now.id)];
+    ASSERT_EQ(details.size(), c.module.DisplayModes.size());
+    const std::string &shown = details[indexOf(c.module, now.id)];
     const std::string prefix = "Exact refresh rate: ";
     ASSERT_EQ(shown.rfind(prefix, 0), 0u) << shown;
     // (xrandr prints the rate to hundredths)
@@ -262,12 +278,9 @@ TEST_F(XrandrServerTest, TheModeInForceIsFoundAndSelected)
 TEST_F(XrandrServerTest, ASwitchChangesTheScreenForRealAndBack)
 {
     REQUIRE_SWITCHING();
-    XrandrDisplayDriver driver(display);
-    FakeMessageBox boxes;
-    DisplayModeCatalogue module(driver, boxes);
-    FakeListControl list;
-    module.FillModeList(list);
-    const int32_t original = indexOf(module, originalModeId);
+    Catalogue c(display);
+    c.fillList();
+    const int32_t original = indexOf(c.module, originalModeId);
     ASSERT_GE(original, 0);
 
     // Smaller, larger, and wider-but-lower (the screen must grow in one axis and shrink in the
@@ -275,15 +288,15 @@ TEST_F(XrandrServerTest, ASwitchChangesTheScreenForRealAndBack)
     const std::pair<int, int> targets[] = {{800, 600}, {1920, 1200}, {1600, 900}, {640, 480}};
     for (const auto &[w, h] : targets) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-        const int32_t index = indexOf(module, w, h);
+        const int32_t index = indexOf(c.module, w, h);
         ASSERT_GE(index, 0);
-        ASSERT_TRUE(module.SetDisplayMode(index));
+        ASSERT_TRUE(c.module.SetDisplayMode(index));
         const auto screen = xtools::screenOf(display);
         EXPECT_EQ(screen->widthPx, w);
         EXPECT_EQ(screen->heightPx, h);
-        EXPECT_EQ(currentId(), modeIdOf(module.DisplayModes[static_cast<size_t>(index)]));
+        EXPECT_EQ(currentId(), modeIdOf(c.module.DisplayModes[static_cast<size_t>(index)]));
 
-        ASSERT_TRUE(module.SetDisplayMode(original));
+        ASSERT_TRUE(c.module.SetDisplayMode(original));
         EXPECT_EQ(xtools::screenOf(display)->widthPx, originalScreen.widthPx);
         EXPECT_EQ(xtools::screenOf(display)->heightPx, originalScreen.heightPx);
         EXPECT_EQ(currentId(), originalModeId);
@@ -293,58 +306,53 @@ TEST_F(XrandrServerTest, ASwitchChangesTheScreenForRealAndBack)
 TEST_F(XrandrServerTest, ApplyDisplayModeSwitchesWhileAskingThenRevertsOrKeeps)
 {
     REQUIRE_SWITCHING();
-    XrandrDisplayDriver driver(display);
-    FakeMessageBox boxes;
-    DisplayModeCatalogue module(driver, boxes);
-    FakeListControl list;
-    module.FillModeList(list);
-    const int32_t start = module.GetCurrentMode();
-    const int32_t target = indexOf(module, 1024, 768);
+    Catalogue c(display);
+    c.fillList();
+    const int32_t start = c.module.GetCurrentMode();
+    const int32_t target = indexOf(c.module, 1024, 768);
     ASSERT_GE(target, 0);
 
     std::vector<int> widthsAtBoxes;
-    boxes.onShow = [&](const std::string &, int) {
+    c.boxes.onShow = [&](const std::string &, int) {
         widthsAtBoxes.push_back(xtools::screenOf(display)->widthPx);
     };
-    boxes.answers = {MsgBoxResult::Ok, MsgBoxResult::No};
-    module.ApplyDisplayMode(target);
+    c.boxes.answers = {MsgBoxResult::Ok, MsgBoxResult::No};
+    c.module.ApplyDisplayMode(target);
     EXPECT_EQ(widthsAtBoxes, (std::vector<int>{originalScreen.widthPx, 1024}));
     EXPECT_EQ(xtools::screenOf(display)->widthPx, originalScreen.widthPx);
-    EXPECT_EQ(module.GetCurrentMode(), start);
+    EXPECT_EQ(c.module.GetCurrentMode(), start);
 
-    boxes.answers = {MsgBoxResult::Ok, MsgBoxResult::Yes};
-    module.ApplyDisplayMode(target);
+    c.boxes.answers = {MsgBoxResult::Ok, MsgBoxResult::Yes};
+    c.module.ApplyDisplayMode(target);
     EXPECT_EQ(xtools::screenOf(display)->widthPx, 1024);
-    EXPECT_EQ(module.GetCurrentMode(), target);
+    EXPECT_EQ(c.module.GetCurrentMode(), target);
 }
 
 TEST_F(XrandrServerTest, ARestorePutsBackTheCapturedConfigurationExactly)
 {
     REQUIRE_SWITCHING();
-    XrandrDisplayDriver driver(display);
-    FakeMessageBox boxes;
-    DisplayModeCatalogue module(driver, boxes);
-    std::vector<std::string> texts;
-    module.ListDisplayModes(texts);
-    const DisplayConfiguration before = driver.captureConfiguration();
+    Catalogue c(display);
+    c.listModes();
+    const DisplayConfiguration before = c.driver.captureConfiguration();
     ASSERT_TRUE(before.valid);
     const auto *arrangement = before.driver.as<xrandr::Arrangement>();
     ASSERT_NE(arrangement, nullptr);
     EXPECT_EQ(arrangement->screen.widthMm, originalScreen.widthMm);
 
-    ASSERT_TRUE(module.SetDisplayMode(indexOf(module, 1600, 900)));
-    ASSERT_TRUE(module.SetDisplayMode(indexOf(module, 640, 480)));
-    EXPECT_EQ(driver.restoreConfiguration(before), DisplayChangeResult::Successful);
+    ASSERT_TRUE(c.module.SetDisplayMode(indexOf(c.module, 1600, 900)));
+    ASSERT_TRUE(c.module.SetDisplayMode(indexOf(c.module, 640, 480)));
+    EXPECT_EQ(c.driver.restoreConfiguration(before), DisplayChangeResult::Successful);
     EXPECT_EQ(xtools::screenOf(display), originalScreen); // millimetres too
     EXPECT_EQ(currentId(), originalModeId);
-    EXPECT_EQ(driver.captureConfiguration(), before);
+    EXPECT_EQ(c.driver.captureConfiguration(), before);
 
     xrandr::Arrangement changed = *arrangement;
     changed.heads.front().modeId = 0x1ffffff0;
     const DisplayConfiguration bogus{true, DriverToken::of(changed)};
-    EXPECT_EQ(driver.restoreConfiguration(bogus), DisplayChangeResult::BadMode);
-    EXPECT_EQ(driver.restoreConfiguration({true, DriverToken::of(1)}), DisplayChangeResult::Failed);
-    EXPECT_EQ(driver.restoreConfiguration(DisplayConfiguration{}), DisplayChangeResult::Failed);
+    EXPECT_EQ(c.driver.restoreConfiguration(bogus), DisplayChangeResult::BadMode);
+    EXPECT_EQ(c.driver.restoreConfiguration({true, DriverToken::of(1)}),
+              DisplayChangeResult::Failed);
+    EXPECT_EQ(c.driver.restoreConfiguration(DisplayConfiguration{}), DisplayChangeResult::Failed);
     EXPECT_EQ(xtools::screenOf(display), originalScreen);
 }
 
@@ -353,34 +361,31 @@ TEST_F(XrandrServerTest, WithTheOutputOffARefusalPutsTheScreenBackAsItWas)
     REQUIRE_SWITCHING();
     ASSERT_EQ(run({"xrandr", "-d", display, "--output", outputName, "--off"}).exitCode, 0);
     const auto offScreen = xtools::screenOf(display);
-    XrandrDisplayDriver driver(display);
-    EXPECT_EQ(driver.currentMode(), CurrentDisplayMode{});
-    FakeMessageBox boxes;
-    DisplayModeCatalogue module(driver, boxes);
-    FakeListControl list;
-    module.FillModeList(list);
-    EXPECT_EQ(boxes.shown.size(), 1u); // no mode in force
-    EXPECT_EQ(list.listIndex, -1);
-    ASSERT_EQ(module.GetCurrentMode(), -1);
-    const int32_t target = indexOf(module, 1024, 768);
+    Catalogue c(display);
+    EXPECT_EQ(c.driver.currentMode(), CurrentDisplayMode{});
+    c.fillList();
+    EXPECT_EQ(c.boxes.shown.size(), 1u); // no mode in force
+    EXPECT_EQ(c.list.listIndex, -1);
+    ASSERT_EQ(c.module.GetCurrentMode(), -1);
+    const int32_t target = indexOf(c.module, 1024, 768);
     ASSERT_GE(target, 0);
 
     // The output lights up on a free CRTC while the question is asked, and goes dark again.
     std::vector<int> widthsAtBoxes;
-    boxes.onShow = [&](const std::string &, int) {
+    c.boxes.onShow = [&](const std::string &, int) {
         widthsAtBoxes.push_back(xtools::screenOf(display)->widthPx);
     };
-    boxes.answers = {MsgBoxResult::Ok, MsgBoxResult::Cancel};
-    module.ApplyDisplayMode(target);
+    c.boxes.answers = {MsgBoxResult::Ok, MsgBoxResult::Cancel};
+    c.module.ApplyDisplayMode(target);
     EXPECT_EQ(widthsAtBoxes, (std::vector<int>{offScreen->widthPx, 1024}));
     EXPECT_EQ(xtools::screenOf(display), offScreen);
     EXPECT_EQ(currentId(), 0u);
-    EXPECT_EQ(module.GetCurrentMode(), -1);
+    EXPECT_EQ(c.module.GetCurrentMode(), -1);
 
-    boxes.answers = {MsgBoxResult::Ok, MsgBoxResult::Yes};
-    module.ApplyDisplayMode(target);
-    EXPECT_EQ(currentId(), modeIdOf(module.DisplayModes[static_cast<size_t>(target)]));
-    EXPECT_EQ(module.GetCurrentMode(), target);
+    c.boxes.answers = {MsgBoxResult::Ok, MsgBoxResult::Yes};
+    c.module.ApplyDisplayMode(target);
+    EXPECT_EQ(currentId(), modeIdOf(c.module.DisplayModes[static_cast<size_t>(target)]));
+    EXPECT_EQ(c.module.GetCurrentMode(), target);
 }
 
 int g_foreignErrors = 0;
@@ -397,28 +402,25 @@ TEST_F(XrandrServerTest, ASwitchTheServerRefusesFailsAndLeavesTheScreenAsItWas)
     const uint64_t big = addMode(
         "hostlens-big", {"400", "8192", "8200", "8300", "8400", "8192", "8193", "8194", "8200"});
     ASSERT_NE(big, 0u);
-    XrandrDisplayDriver driver(display);
-    FakeMessageBox boxes;
-    DisplayModeCatalogue module(driver, boxes);
-    FakeListControl list;
-    module.FillModeList(list);
-    const int32_t index = indexOf(module, big);
+    Catalogue c(display);
+    c.fillList();
+    const int32_t index = indexOf(c.module, big);
     ASSERT_GE(index, 0);
 
     // The server's error is ours to handle; the handler in place before is back afterwards and
     // never sees it.
     g_foreignErrors = 0;
     XErrorHandler before = XSetErrorHandler(countForeignError);
-    const int32_t result = driver.changeMode(module.DisplayModes[static_cast<size_t>(index)]);
-    boxes.answers = {MsgBoxResult::Ok, MsgBoxResult::Yes};
-    module.ApplyDisplayMode(index);
+    const int32_t result = c.driver.changeMode(c.module.DisplayModes[static_cast<size_t>(index)]);
+    c.boxes.answers = {MsgBoxResult::Ok, MsgBoxResult::Yes};
+    c.module.ApplyDisplayMode(index);
     XErrorHandler after = XSetErrorHandler(before);
     EXPECT_EQ(after, &countForeignError);
     EXPECT_EQ(g_foreignErrors, 0);
 
     EXPECT_EQ(result, DisplayChangeResult::Refused);
-    EXPECT_EQ(boxes.shown.size(), 1u); // the warning only
-    EXPECT_EQ(module.GetCurrentMode(), list.listIndex);
+    EXPECT_EQ(c.boxes.shown.size(), 1u); // the warning only
+    EXPECT_EQ(c.module.GetCurrentMode(), c.list.listIndex);
     EXPECT_EQ(xtools::screenOf(display), originalScreen);
     EXPECT_EQ(currentId(), originalModeId);
 }
@@ -429,35 +431,33 @@ TEST_F(XrandrServerTest, AModeRemovedSinceTheListingFailsCleanly)
     const uint64_t gone = addMode(
         "hostlens-gone", {"60", "1000", "1040", "1100", "1200", "700", "703", "710", "740"});
     ASSERT_NE(gone, 0u);
-    XrandrDisplayDriver driver(display);
-    FakeMessageBox boxes;
-    DisplayModeCatalogue module(driver, boxes);
-    std::vector<std::string> texts;
-    module.ListDisplayModes(texts);
-    const int32_t index = indexOf(module, gone);
+    Catalogue c(display);
+    c.listModes();
+    const int32_t index = indexOf(c.module, gone);
     ASSERT_GE(index, 0);
-    const ModeRecord record = module.DisplayModes[static_cast<size_t>(index)];
+    const ModeRecord record = c.module.DisplayModes[static_cast<size_t>(index)];
 
     // Taken off the output, then destroyed altogether.
     run({"xrandr", "-d", display, "--delmode", outputName, "hostlens-gone"});
-    EXPECT_EQ(driver.changeMode(record), DisplayChangeResult::BadMode);
+    EXPECT_EQ(c.driver.changeMode(record), DisplayChangeResult::BadMode);
     run({"xrandr", "-d", display, "--rmmode", "hostlens-gone"});
-    EXPECT_EQ(driver.changeMode(record), DisplayChangeResult::BadMode);
-    EXPECT_FALSE(module.SetDisplayMode(index));
+    EXPECT_EQ(c.driver.changeMode(record), DisplayChangeResult::BadMode);
+    EXPECT_FALSE(c.module.SetDisplayMode(index));
 
     // Records no listing made.
     const auto forge = [&](auto change) {
-        ModeRecord forged = module.DisplayModes.front();
+        ModeRecord forged = c.module.DisplayModes.front();
         xrandr::ListedMode token = listed(forged);
         change(token);
         forged.driver = DriverToken::of(token);
         return forged;
     };
-    EXPECT_EQ(driver.changeMode(forge([](xrandr::ListedMode &m) { m.timing.dotClockHz += 1; })),
+    EXPECT_EQ(c.driver.changeMode(forge([](xrandr::ListedMode &m) { m.timing.dotClockHz += 1; })),
               DisplayChangeResult::BadMode);
-    EXPECT_EQ(driver.changeMode(forge([](xrandr::ListedMode &m) { m.timing.id = 0xffffffffffull; })),
-              DisplayChangeResult::BadMode);
-    EXPECT_EQ(driver.changeMode(ModeRecord{}), DisplayChangeResult::BadMode);
+    EXPECT_EQ(
+        c.driver.changeMode(forge([](xrandr::ListedMode &m) { m.timing.id = 0xffffffffffull; })),
+        DisplayChangeResult::BadMode);
+    EXPECT_EQ(c.driver.changeMode(ModeRecord{}), DisplayChangeResult::BadMode);
 
     EXPECT_EQ(xtools::screenOf(display), originalScreen);
     EXPECT_EQ(currentId(), originalModeId);
@@ -468,37 +468,35 @@ TEST_F(XrandrServerTest, AModeRemovedSinceTheListingFailsCleanly)
 TEST_F(XrandrServerTest, ReadingsFollowWhatOtherClientsChange)
 {
     REQUIRE_SWITCHING();
-    XrandrDisplayDriver driver(display);
-    FakeMessageBox boxes;
-    DisplayModeCatalogue module(driver, boxes);
-    std::vector<std::string> texts;
-    module.ListDisplayModes(texts);
-    const size_t before = module.DisplayModes.size();
-    const CurrentDisplayMode inForce = driver.currentMode();
+    Catalogue c(display);
+    c.listModes();
+    const size_t before = c.module.DisplayModes.size();
+    const CurrentDisplayMode inForce = c.driver.currentMode();
 
     const uint64_t added = addMode(
         "hostlens-later", {"60", "1000", "1040", "1100", "1200", "700", "703", "710", "740"});
     ASSERT_NE(added, 0u);
-    module.ListDisplayModes(texts);
-    EXPECT_EQ(module.DisplayModes.size(), before + 1);
-    EXPECT_GE(indexOf(module, added), 0);
+    c.listModes();
+    EXPECT_EQ(c.module.DisplayModes.size(), before + 1);
+    EXPECT_GE(indexOf(c.module, added), 0);
 
-    ASSERT_EQ(run({"xrandr", "-d", display, "--output", outputName, "--mode", "hostlens-later"})
-                  .exitCode,
-              0);
-    EXPECT_EQ(driver.currentMode(), CurrentDisplayMode(1000, 700, originalScreen.bitsPerPixel,
-                                                       std::lround(60e6 / (1200.0 * 740))));
+    ASSERT_EQ(
+        run({"xrandr", "-d", display, "--output", outputName, "--mode", "hostlens-later"}).exitCode,
+        0);
+    EXPECT_EQ(c.driver.currentMode(), CurrentDisplayMode(1000, 700, originalScreen.bitsPerPixel,
+                                                         std::lround(60e6 / (1200.0 * 740))));
     ASSERT_EQ(run({"xrandr", "-d", display, "--output", outputName, "--mode", hex(originalModeId)})
                   .exitCode,
               0);
-    EXPECT_EQ(driver.currentMode(), inForce);
+    EXPECT_EQ(c.driver.currentMode(), inForce);
 
-    ASSERT_EQ(run({"xrandr", "-d", display, "--delmode", outputName, "hostlens-later"}).exitCode, 0);
+    ASSERT_EQ(run({"xrandr", "-d", display, "--delmode", outputName, "hostlens-later"}).exitCode,
+              0);
     run({"xrandr", "-d", display, "--rmmode", "hostlens-later"});
     addedModes.clear();
-    module.ListDisplayModes(texts);
-    EXPECT_EQ(module.DisplayModes.size(), before);
-    EXPECT_EQ(indexOf(module, added), -1);
+    c.listModes();
+    EXPECT_EQ(c.module.DisplayModes.size(), before);
+    EXPECT_EQ(indexOf(c.module, added), -1);
 }
 
 TEST_F(XrandrServerTest, InterlacedAndDoublescanModesReadTheirRealRefresh)
@@ -513,20 +511,18 @@ TEST_F(XrandrServerTest, InterlacedAndDoublescanModesReadTheirRealRefresh)
                                                     "245", "247", "262", "DoubleScan"});
     ASSERT_NE(interlaced, 0u);
     ASSERT_NE(doubled, 0u);
-    XrandrDisplayDriver driver(display);
-    FakeMessageBox boxes;
-    DisplayModeCatalogue module(driver, boxes);
-    std::vector<std::string> texts;
-    module.ListDisplayModes(texts);
+    Catalogue c(display);
+    c.listModes();
     for (uint64_t id : {interlaced, doubled}) {
-        const int32_t index = indexOf(module, id);
+        const int32_t index = indexOf(c.module, id);
         ASSERT_GE(index, 0);
-        EXPECT_EQ(module.DisplayModes[static_cast<size_t>(index)].dmDisplayFrequency, 60);
+        EXPECT_EQ(c.module.DisplayModes[static_cast<size_t>(index)].dmDisplayFrequency, 60);
     }
 }
 
-void expectNoDisplayBehaviour(XrandrDisplayDriver &driver)
+void expectNoDisplayBehaviour(Catalogue &c)
 {
+    XrandrDisplayDriver &driver = c.driver;
     EXPECT_FALSE(driver.isUsable());
     EXPECT_TRUE(driver.allowsModeChanges()); // nothing forbids: the changes fail instead
     ModeRecord r;
@@ -537,18 +533,15 @@ void expectNoDisplayBehaviour(XrandrDisplayDriver &driver)
     EXPECT_EQ(driver.currentMode(), CurrentDisplayMode{});
     EXPECT_EQ(driver.changeMode(r), DisplayChangeResult::Failed);
     EXPECT_FALSE(driver.captureConfiguration().valid);
-    DisplayConfiguration c;
-    c.valid = true;
-    c.driver = DriverToken::of(xrandr::Arrangement{});
-    EXPECT_EQ(driver.restoreConfiguration(c), DisplayChangeResult::Failed);
+    DisplayConfiguration config;
+    config.valid = true;
+    config.driver = DriverToken::of(xrandr::Arrangement{});
+    EXPECT_EQ(driver.restoreConfiguration(config), DisplayChangeResult::Failed);
 
-    FakeMessageBox boxes;
-    DisplayModeCatalogue module(driver, boxes);
-    FakeListControl list;
-    module.FillModeList(list);
-    EXPECT_TRUE(list.items.empty());
-    EXPECT_EQ(module.GetCurrentMode(), -1);
-    EXPECT_EQ(boxes.shown.size(), 1u);
+    c.fillList();
+    EXPECT_TRUE(c.list.items.empty());
+    EXPECT_EQ(c.module.GetCurrentMode(), -1);
+    EXPECT_EQ(c.boxes.shown.size(), 1u);
 }
 
 TEST(XrandrNoDisplay, ABogusOrMissingDisplayGivesAnEmptyCatalogue)
@@ -558,16 +551,16 @@ TEST(XrandrNoDisplay, ABogusOrMissingDisplayGivesAnEmptyCatalogue)
         GTEST_SKIP() << "display :5999 exists here";
     for (const char *name : {":5999", "no display at all", "::::"}) {
         SCOPED_TRACE(name);
-        XrandrDisplayDriver driver(name);
-        expectNoDisplayBehaviour(driver);
+        Catalogue c(name);
+        expectNoDisplayBehaviour(c);
     }
 
     const char *saved = std::getenv("DISPLAY");
     const std::string keep = saved ? saved : "";
     unsetenv("DISPLAY");
     {
-        XrandrDisplayDriver driver;
-        expectNoDisplayBehaviour(driver);
+        Catalogue c;
+        expectNoDisplayBehaviour(c);
     }
     if (saved)
         setenv("DISPLAY", keep.c_str(), 1);
@@ -578,8 +571,8 @@ TEST(XrandrPrivateServer, AServerWithoutRandrGivesAnEmptyCatalogue)
     xtools::PrivateXvfb server({"-extension", "RANDR"});
     if (!server.started())
         GTEST_SKIP() << "cannot start Xvfb";
-    XrandrDisplayDriver driver(server.display());
-    expectNoDisplayBehaviour(driver);
+    Catalogue c(server.display());
+    expectNoDisplayBehaviour(c);
 }
 
 TEST(XrandrPrivateServer, AServerThatDiesDoesNotEndTheProgram)
@@ -587,10 +580,10 @@ TEST(XrandrPrivateServer, AServerThatDiesDoesNotEndTheProgram)
     xtools::PrivateXvfb server;
     if (!server.started())
         GTEST_SKIP() << "cannot start Xvfb";
-    XrandrDisplayDriver driver(server.display());
+    Catalogue c(server.display());
     ModeRecord listed;
-    ASSERT_TRUE(driver.enumerateMode(0, listed));
-    ASSERT_NE(driver.currentMode(), CurrentDisplayMode{});
+    ASSERT_TRUE(c.driver.enumerateMode(0, listed));
+    ASSERT_NE(c.driver.currentMode(), CurrentDisplayMode{});
 
     XErrorHandler errorsBefore = XSetErrorHandler(nullptr);
     XSetErrorHandler(errorsBefore);
@@ -599,9 +592,9 @@ TEST(XrandrPrivateServer, AServerThatDiesDoesNotEndTheProgram)
 
     server.kill();
     // Each call fails quietly; the process goes on.
-    EXPECT_EQ(driver.changeMode(listed), DisplayChangeResult::Failed);
-    EXPECT_FALSE(driver.isUsable());
-    expectNoDisplayBehaviour(driver);
+    EXPECT_EQ(c.driver.changeMode(listed), DisplayChangeResult::Failed);
+    EXPECT_FALSE(c.driver.isUsable());
+    expectNoDisplayBehaviour(c);
 
     EXPECT_EQ(XSetErrorHandler(errorsBefore), errorsBefore);
     EXPECT_EQ(XSetIOErrorHandler(ioBefore), ioBefore);

@@ -4,7 +4,7 @@
 #include "display_driver_gnome_qt.h"
 #include "display_driver_xrandr.h"
 #include "gnome_test_tools.h"
-#include "mode_arithmetic.h"
+#include "mode_arithmetic_xrandr.h"
 #include "x_test_tools.h"
 
 #include <gtest/gtest.h>

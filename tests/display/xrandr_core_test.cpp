@@ -1,12 +1,16 @@
-// The XRandR adapter's arithmetic and screen plans, fed with timings and layouts of real servers;
-// no X server needed.
-#include "mode_arithmetic.h"
-#include "screen_plan.h"
+// The XRandR adapter's arithmetic, screen plans, Xwayland test and held readings, fed with
+// timings, layouts and answers of real servers; no X server needed.
+#include "held_reading_xrandr.h"
+#include "mode_arithmetic_xrandr.h"
+#include "screen_plan_xrandr.h"
+#include "xwayland_xrandr.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <optional>
 
 namespace
 {
@@ -135,7 +139,52 @@ TEST(ModeArithmetic, ASwitchAcceptsOnlyTheTimingTheModeWasListedWith)
     EXPECT_EQ(listedMode(foreign), nullptr);
 }
 
-TEST(ModeArithmetic, XwaylandIsKnownByItsExtensionOrItsOutputNames)
+TEST(HeldReading, IsGivenAgainOnlyWhileTheServerAnnouncesNoChange)
+{
+    enum First { Nothing, Forget, TakeSixAt8 };
+    struct Step {
+        const char *what;
+        First first;
+        std::optional<uint64_t> countNow; // the server's count of notices; nothing: it cannot tell
+        Noticed<int> afresh;              // what a reading afresh gives
+        int value, reads, asks;           // what get() gives, and the reads and asks so far
+    };
+    const Step steps[] = {
+        {"the first reading asks nothing", Nothing, 7, {1, 7}, 1, 1, 0},
+        {"no notice since", Nothing, 7, {9, 7}, 1, 1, 1},
+        {"a notice since", Nothing, 8, {2, 8}, 2, 2, 2},
+        {"no notice since the new one", Nothing, 8, {9, 8}, 2, 2, 3},
+        {"a server that cannot tell", Nothing, std::nullopt, {3, 8}, 3, 3, 4},
+        {"and can again", Nothing, 8, {9, 8}, 3, 3, 5},
+        {"forgotten, then a reading that fails", Forget, 8, {4, std::nullopt}, 4, 4, 5},
+        {"nothing held after a failed reading", Nothing, 8, {5, 8}, 5, 5, 5},
+        {"a reading taken ahead", TakeSixAt8, 8, {9, 8}, 6, 5, 6},
+    };
+    HeldReading<int> held;
+    int reads = 0, asks = 0;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.first == Forget)
+            held.forget();
+        if (step.first == TakeSixAt8)
+            held.take({6, 8});
+        const int value = held.get(
+            [&] {
+                ++asks;
+                return step.countNow;
+            },
+            [&] {
+                ++reads;
+                return step.afresh;
+            });
+        EXPECT_EQ(value, step.value);
+        EXPECT_EQ(reads, step.reads);
+        EXPECT_EQ(asks, step.asks);
+        EXPECT_EQ(held.last(), step.value);
+    }
+}
+
+TEST(Xwayland, IsKnownByItsExtensionOrItsOutputNames)
 {
     struct Case {
         bool extension;

@@ -1,6 +1,7 @@
-// Regional formats from the Win32 national-language calls under Wine: English and German numbers,
-// dates and times, parsing back, the user's own changes to the settings, and texts that arrive in
-// a locale's own code page.
+// Regional formats from the Win32 national-language calls under Wine: the cases every adapter
+// passes (English and German numbers, dates and times, parsing back), moments no calendar holds,
+// the user's own changes to the settings, and texts that arrive in a locale's own code page.
+#include "regional_format_contract.h"
 #include "regional_format_win32.h"
 
 #include <windows.h>
@@ -17,59 +18,6 @@ namespace
 constexpr unsigned long kEnglish = 0x0409; // English (United States)
 constexpr unsigned long kGerman = 0x0407;  // German (Germany)
 constexpr unsigned long kGreek = 0x0408;
-
-TEST(Win32RegionalFormat, NumbersInEnglishAndGerman)
-{
-    struct {
-        unsigned long locale;
-        double value;
-        int decimals;
-        const char *text;
-    } const cases[] = {
-        {kEnglish, 1.0, 2, "1.00"},
-        {kEnglish, 1023.999, 0, "1,024"},
-        {kEnglish, 0.0, 0, "0"},
-        {kEnglish, 0.5, 2, "0.50"},
-        {kEnglish, 10240.0, 2, "10,240.00"},
-        {kEnglish, 4194304.0, 2, "4,194,304.00"},
-        {kEnglish, -2048.5, 1, "-2,048.5"},
-        {kEnglish, 1e20, 2, "100,000,000,000,000,000,000.00"},
-        {kGerman, 10240.0, 2, "10.240,00"},
-        {kGerman, 1024.0, 0, "1.024"},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(Win32RegionalFormat(c.locale).formatNumber(c.value, c.decimals), c.text)
-            << c.locale << ' ' << c.value;
-}
-
-TEST(Win32RegionalFormat, ParsesPlainDigitsInAnyLocaleAndRefusesOtherText)
-{
-    for (unsigned long locale : {kEnglish, kGerman}) {
-        const Win32RegionalFormat format(locale);
-        EXPECT_EQ(format.parseNumber("24680656"), 24680656.0);
-        EXPECT_EQ(format.parseNumber("-500"), -500.0);
-        EXPECT_EQ(format.parseNumber(""), std::nullopt);
-        EXPECT_EQ(format.parseNumber("Unknow"), std::nullopt);
-        EXPECT_EQ(format.parseNumber("12 KB"), std::nullopt);
-    }
-    EXPECT_EQ(Win32RegionalFormat(kGerman).parseNumber("1.024,5"), 1024.5);
-    EXPECT_EQ(Win32RegionalFormat(kEnglish).parseNumber("1,024.5"), 1024.5);
-    // What formatNumber writes reads back.
-    const Win32RegionalFormat german(kGerman);
-    EXPECT_EQ(german.parseNumber(german.formatNumber(4194304.25, 2)), 4194304.25);
-}
-
-TEST(Win32RegionalFormat, ShortDateAndTimeWithSeconds)
-{
-    const LocalDateTime moment{2026, 12, 22, 13, 45, 10};
-    // Windows writes the English short date with four-digit years (M/d/yyyy).
-    const Win32RegionalFormat english(kEnglish);
-    EXPECT_EQ(english.shortDate(moment), "12/22/2026");
-    EXPECT_EQ(english.timeWithSeconds(moment), "1:45:10 PM");
-    const Win32RegionalFormat german(kGerman);
-    EXPECT_EQ(german.shortDate(moment), "22.12.2026");
-    EXPECT_EQ(german.timeWithSeconds(moment), "13:45:10");
-}
 
 TEST(Win32RegionalFormat, AMomentNoCalendarHoldsGivesEmptyTexts)
 {
@@ -147,3 +95,12 @@ TEST(Win32RegionalFormat, TheClockReadsAPlausibleLocalMoment)
 }
 
 } // namespace
+
+// The cases every adapter passes. Windows writes the English short date with four-digit years
+// (M/d/yyyy).
+struct Win32Formats {
+    using Format = Win32RegionalFormat;
+    static constexpr unsigned long english = kEnglish, german = kGerman;
+    static constexpr const char *englishDate = "12/22/2026", *germanDate = "22.12.2026";
+};
+INSTANTIATE_TYPED_TEST_SUITE_P(Win32RegionalFormat, RegionalFormatContract, Win32Formats);

@@ -1,5 +1,6 @@
-// Regional formats through QLocale, for the locales users meet, and the time-zone field taken out
-// of every long time format Qt knows.
+// Regional formats through QLocale: the cases every adapter passes, and the time-zone field taken
+// out of every long time format Qt knows.
+#include "regional_format_contract.h"
 #include "regional_format_qt.h"
 
 #include <QLocale>
@@ -15,53 +16,6 @@ namespace
 const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
 const QLocale kGerman(QLocale::German, QLocale::Germany);
 
-TEST(QtRegionalFormat, NumbersInEnglishAndGerman)
-{
-    struct {
-        const QLocale &locale;
-        double value;
-        int decimals;
-        const char *text;
-    } const cases[] = {
-        {kEnglish, 1.0, 2, "1.00"},
-        {kEnglish, 1023.999, 0, "1,024"},
-        {kEnglish, 0.0, 0, "0"},
-        {kEnglish, 10240.0, 2, "10,240.00"},
-        {kEnglish, 4194304.0, 2, "4,194,304.00"},
-        {kGerman, 10240.0, 2, "10.240,00"},
-        {kGerman, 1024.0, 0, "1.024"},
-        {kGerman, 1023.999, 0, "1.024"},
-    };
-    for (const auto &c : cases) {
-        const QtRegionalFormat format(c.locale);
-        EXPECT_EQ(format.formatNumber(c.value, c.decimals), c.text)
-            << c.locale.name().toStdString() << ' ' << c.value;
-    }
-}
-
-TEST(QtRegionalFormat, ParsesPlainDigitsInAnyLocaleAndRefusesOtherText)
-{
-    for (const QLocale &locale : {kEnglish, kGerman}) {
-        const QtRegionalFormat format(locale);
-        EXPECT_EQ(format.parseNumber("24680656"), 24680656.0);
-        EXPECT_EQ(format.parseNumber("-500"), -500.0);
-        EXPECT_EQ(format.parseNumber(""), std::nullopt);
-        EXPECT_EQ(format.parseNumber("Unknow"), std::nullopt);
-    }
-    EXPECT_EQ(QtRegionalFormat(kGerman).parseNumber("1.024,5"), 1024.5);
-    EXPECT_EQ(QtRegionalFormat(kEnglish).parseNumber("1,024.5"), 1024.5);
-}
-
-TEST(QtRegionalFormat, ShortDateAndTimeWithSeconds)
-{
-    const LocalDateTime moment{2026, 12, 22, 13, 45, 10};
-    const QtRegionalFormat english(kEnglish);
-    EXPECT_EQ(english.shortDate(moment), "12/22/26");
-    EXPECT_EQ(english.timeWithSeconds(moment), "1:45:10 PM");
-    const QtRegionalFormat german(kGerman);
-    EXPECT_EQ(german.shortDate(moment), "22.12.26");
-    EXPECT_EQ(german.timeWithSeconds(moment), "13:45:10");
-}
 
 TEST(QtRegionalFormat, ZoneFieldLeavesNothingBehind)
 {
@@ -114,3 +68,11 @@ TEST(QtRegionalFormat, EveryLocaleShowsItsTimeWithSecondsAndNoTraceOfTheZone)
 }
 
 } // namespace
+
+// The cases every adapter passes, in Qt's locale data.
+struct QtFormats {
+    using Format = QtRegionalFormat;
+    static inline const QLocale english = kEnglish, german = kGerman;
+    static constexpr const char *englishDate = "12/22/26", *germanDate = "22.12.26";
+};
+INSTANTIATE_TYPED_TEST_SUITE_P(QtRegionalFormat, RegionalFormatContract, QtFormats);

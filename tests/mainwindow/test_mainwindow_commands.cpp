@@ -129,7 +129,7 @@ TEST(MainWindowAbout, OneDialogWhileItIsOpenAndAFreshOneAfterItClosed)
     about->trigger();
     about->trigger();
     EXPECT_EQ(h.aboutsMade, 1);
-    QPointer<QWidget> first = h.about.dialog();
+    QPointer<QWidget> first = h.lastAbout;
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->parentWidget(), nullptr) << "the dialog has no owner";
@@ -138,7 +138,7 @@ TEST(MainWindowAbout, OneDialogWhileItIsOpenAndAFreshOneAfterItClosed)
     EXPECT_FALSE(first) << "closing unloads it";
     about->trigger();
     EXPECT_EQ(h.aboutsMade, 2);
-    h.about.dialog()->close();
+    h.lastAbout->close();
 }
 
 TEST(MainWindowExit, ExitUnloadsTheWindowWithoutAskingAndStopsTheTimer)

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <memory>
@@ -17,10 +18,12 @@
 struct WindowHarness : FakeMachine {
     QtRegionalFormat format{QLocale(QLocale::English, QLocale::UnitedStates)};
     int aboutsMade = 0;
+    QPointer<QWidget> lastAbout; // the dialog made last, until it is deleted
     QtAboutBox about{[this] {
         ++aboutsMade;
         auto *w = new QWidget;
         w->setWindowTitle(QStringLiteral("About Hostlens"));
+        lastAbout = w;
         return w;
     }};
     std::unique_ptr<frmHostlens> window;

@@ -41,7 +41,6 @@ TEST(SideThread, RunsItsWorkOnceAwayFromTheCpuThatStartedIt)
         EXPECT_EQ(seen.runs, 1);
         if (CPU_COUNT(&allowed) > 1) {
             // Every CPU the caller may use but the one it was on.
-            EXPECT_TRUE(thread.startedAside());
             EXPECT_EQ(CPU_COUNT(&seen.mask), CPU_COUNT(&allowed) - 1);
         }
         thread.join(); // a second join, then the destructor's, wait for nothing
@@ -51,9 +50,9 @@ TEST(SideThread, RunsItsWorkOnceAwayFromTheCpuThatStartedIt)
 
 TEST(SideThread, WithOneCpuIsAPlainThreadAndTheDestructorWaitsForTheWork)
 {
-    // The caller held to a single CPU: there is no other to start on.
+    // The caller held to a single CPU: there is no other to start on, so the thread has the
+    // caller's one CPU.
     Seen seen;
-    bool aside = true;
     std::thread caller([&] {
         cpu_set_t one;
         CPU_ZERO(&one);
@@ -63,10 +62,8 @@ TEST(SideThread, WithOneCpuIsAPlainThreadAndTheDestructorWaitsForTheWork)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             Record(seen);
         });
-        aside = thread.startedAside();
     });
     caller.join();
-    EXPECT_FALSE(aside);
     EXPECT_EQ(seen.runs, 1);
     EXPECT_EQ(CPU_COUNT(&seen.mask), 1);
 }

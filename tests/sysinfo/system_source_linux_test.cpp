@@ -55,10 +55,21 @@ uint64_t PageBytes()
     return static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
+// The adapter's files under `root`, a directory laid out like the host's.
+LinuxSystemPaths PathsUnderRoot(const std::string &root)
+{
+    LinuxSystemPaths p;
+    for (std::string &path : p.osRelease)
+        path = root + path;
+    p.meminfo = root + p.meminfo;
+    p.selfStatm = root + p.selfStatm;
+    p.cpuinfo = root + p.cpuinfo;
+    return p;
+}
+
 LinuxSystemSource UnderFixture(const std::string &root)
 {
-    return LinuxSystemSource(
-        LinuxSystemPaths::UnderRoot(std::string(SYSINFO_FIXTURES) + "/roots/" + root));
+    return LinuxSystemSource(PathsUnderRoot(std::string(SYSINFO_FIXTURES) + "/roots/" + root));
 }
 
 TEST(LinuxSystemSourceHost, NamesThisMachine)
@@ -283,7 +294,7 @@ TEST(LinuxSystemSourceFixtures, FilesRewrittenBetweenReadingsAreReadAnew)
     write("MemTotal:       24680656 kB\nMemFree:        16327772 kB\n"
           "MemAvailable:   24270164 kB\n",
           "27083 487 360 212 0 112 0\n");
-    LinuxSystemSource source(LinuxSystemPaths::UnderRoot(root));
+    LinuxSystemSource source(PathsUnderRoot(root));
     const uint64_t space = source.memoryStatus().bytesTotalVirtual;
     EXPECT_EQ(source.availableMemory(),
               (AvailableMemory{24270164 * KiB, space - 27083 * PageBytes()}));
@@ -312,7 +323,7 @@ TEST(LinuxSystemSourceFixtures, TheAddressWidthLineIsReadWholeWhereverAReadEnds)
         record += std::string(cut - record.size() - 1, 'f') + "\n";
         record += line + "\nprocessor\t: 1\naddress sizes\t: 46 bits physical, 48 bits virtual\n";
         scratch.write("proc/cpuinfo", record);
-        LinuxSystemSource source(LinuxSystemPaths::UnderRoot(scratch.path()));
+        LinuxSystemSource source(PathsUnderRoot(scratch.path()));
         EXPECT_EQ(source.memoryStatus().bytesTotalVirtual, ExpectedAddressSpace(uint64_t{1} << 56));
     }
 }
@@ -323,7 +334,7 @@ TEST(LinuxSystemSourceFixtures, ANameThatIsNotUtf8IsShownWithReplacementCharacte
     ASSERT_TRUE(scratch.made());
     fs::create_directories(scratch.path("etc"));
     scratch.write("etc/os-release", "PRETTY_NAME=\"Caf\xe9 OS \xc3\xa9\"\n");
-    LinuxSystemSource source(LinuxSystemPaths::UnderRoot(scratch.path()));
+    LinuxSystemSource source(PathsUnderRoot(scratch.path()));
     EXPECT_EQ(source.osName(), "Caf\xef\xbf\xbd OS \xc3\xa9");
 }
 

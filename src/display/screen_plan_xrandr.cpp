@@ -1,4 +1,4 @@
-#include "screen_plan.h"
+#include "screen_plan_xrandr.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "mode_arithmetic.h"
+#include "mode_arithmetic_xrandr.h"
 
 #include <cmath>
 #include <limits>
@@ -89,16 +89,6 @@ std::vector<ModeRecord> listModes(uint64_t outputId, const std::vector<uint64_t>
 const ListedMode *listedMode(const ModeRecord &record)
 {
     return record.driver.as<ListedMode>();
-}
-
-bool isXwayland(bool hasXwaylandExtension, const std::vector<std::string> &outputNames)
-{
-    if (hasXwaylandExtension)
-        return true;
-    for (const std::string &name : outputNames)
-        if (name.rfind("XWAYLAND", 0) == 0)
-            return true;
-    return false;
 }
 
 } // namespace xrandr

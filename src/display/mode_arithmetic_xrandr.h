@@ -1,14 +1,12 @@
 #pragma once
 
 // What the XRandR adapter computes from the server's answers, apart from the server: refresh
-// rates from mode timings, the bits per pixel of the root depth, the records of an output's modes
-// in their order, and what tells an Xwayland server. No X header here, so the tests need no
-// server.
+// rates from mode timings, the bits per pixel of the root depth, and the records of an output's
+// modes in their order. No X header here, so the tests need no server.
 #include "display_port.h"
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
 namespace xrandr
@@ -65,10 +63,5 @@ std::vector<ModeRecord> listModes(uint64_t outputId, const std::vector<uint64_t>
 
 // The adapter's token of a record it listed; null for any other record.
 const ListedMode *listedMode(const ModeRecord &record);
-
-// Xwayland only pretends to switch modes, separately for each client, while the screen never
-// changes. It names its outputs XWAYLAND0, XWAYLAND1, ...; newer ones also carry an extension of
-// that name.
-bool isXwayland(bool hasXwaylandExtension, const std::vector<std::string> &outputNames);
 
 } // namespace xrandr

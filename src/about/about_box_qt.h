@@ -17,9 +17,6 @@ public:
 
     void Show() override;
 
-    // The dialog now open, or nullptr.
-    QWidget *dialog() const { return m_dialog; }
-
 private:
     std::function<QWidget *()> m_makeDialog;
     QPointer<QWidget> m_dialog;
