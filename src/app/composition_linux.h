@@ -14,16 +14,21 @@
 #include "regional_format_qt.h"
 #include "registry_linux.h"
 #include "system_source_linux.h"
+#include "window_thread_qt.h"
 
+#include <optional>
 #include <string>
 
 // Every real adapter of the Linux program, wired as the program runs them: what main() hands
 // the windows, and what the benchmarks and the tests over the real machine use too. Builds no
-// window; must outlive the windows it serves.
+// window; must outlive the windows it serves, and be made on their thread.
 struct LinuxComposition {
     struct Options {
         std::string displayName;            // the X display; empty: DISPLAY
         MessageBoxPort *messages = nullptr; // nullptr: the Qt message boxes
+        // The drive probe's executable; unset: the one installed with the program, else the
+        // program itself (LinuxDriveSource).
+        std::optional<std::string> driveProbe;
     };
 
     LinuxComposition();
@@ -33,6 +38,8 @@ struct LinuxComposition {
 
     MainFormServices mainWindow();
 
+    // First, so it goes last: after every window that hands work back through it.
+    QtWindowThread windowThread;
     LinuxSystemSource system;
     LinuxPlatformText platformText;
     LinuxDriveSource drives;
@@ -46,6 +53,6 @@ struct LinuxComposition {
     LinuxRegistryText registryText;
     QtRegionalFormat format;
     LinuxLocalClock clock;
-    AboutServices aboutServices{registry, files, launcher, messages, registryText};
+    AboutServices aboutServices{registry, files, launcher, messages, registryText, windowThread};
     QtAboutBox about;
 };

@@ -7,16 +7,23 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+// Defined by an executable that serves as the drive probe when started as one (the program):
+// only such an executable may start itself. Tests and tools linking this room lack it.
+extern "C" bool HostlensServesAsDriveProbe() __attribute__((weak));
+
 namespace
 {
 
 constexpr size_t kAnswerLimit = 4096;
+// How often a caller waiting for an answer asks whether the probe is still there.
+constexpr int kCheckMs = 250;
 
 std::string DirectoryOf(const std::string &path)
 {
@@ -52,7 +59,16 @@ std::string DriveProbe::Installed()
         if (posixio::isExecutableFile(path))
             return path;
     }
+    // The running executable itself, even when its file was replaced or removed since.
+    if (HostlensServesAsDriveProbe && HostlensServesAsDriveProbe())
+        return "/proc/self/exe";
     return {};
+}
+
+pid_t DriveProbe::Pid()
+{
+    std::lock_guard lock(m_mutex);
+    return m_pid;
 }
 
 void DriveProbe::Reap()
@@ -68,9 +84,31 @@ void DriveProbe::Reap()
     }
 }
 
+bool DriveProbe::Alive()
+{
+    if (m_pid <= 0)
+        return false;
+    int status = 0;
+    const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
+    if (r == m_pid || (r < 0 && errno == ECHILD)) {
+        m_pid = -1; // ended and reaped: nothing to wait for
+        return false;
+    }
+    // A zombie main thread (or the process gone from /proc): the probe was killed, whatever
+    // thread of it still waits in the kernel.
+    char text[512];
+    const ssize_t n = ::pread(m_state.get(), text, sizeof text - 1, 0);
+    if (n <= 0)
+        return false;
+    text[n] = '\0';
+    const char *close = std::strrchr(text, ')');
+    return close && close[1] == ' ' && close[2] != 'Z' && close[2] != 'X';
+}
+
 void DriveProbe::Gone()
 {
     m_control.reset();
+    m_state.reset();
     if (m_pid > 0)
         m_gone.push_back(m_pid);
     m_pid = -1;
@@ -79,6 +117,8 @@ void DriveProbe::Gone()
 int DriveProbe::Control()
 {
     Reap();
+    if (m_control && !Alive())
+        Gone();
     if (m_control || m_program.empty())
         return m_control.get();
 
@@ -121,6 +161,8 @@ int DriveProbe::Control()
     }
     m_control = std::move(mine);
     m_pid = pid;
+    // Opened while the child cannot have been reaped, so it is this probe's.
+    m_state = posixio::openFile("/proc/" + std::to_string(pid) + "/stat");
     return m_control.get();
 }
 
@@ -135,11 +177,11 @@ std::optional<VolumeAnswer> DriveProbe::Ask(const VolumeQuery &query)
     const posixio::Fd mine(pair[0]);
     posixio::Fd theirs(pair[1]);
 
-    bool sent = false;
+    pid_t askedOf = -1;
     {
         std::lock_guard lock(m_mutex);
         // A probe that went away is started once more, and asked again.
-        for (int attempt = 0; attempt < 2 && !sent; ++attempt) {
+        for (int attempt = 0; attempt < 2 && askedOf < 0; ++attempt) {
             const int control = Control();
             if (control < 0)
                 break;
@@ -157,19 +199,38 @@ std::optional<VolumeAnswer> DriveProbe::Ask(const VolumeQuery &query)
                 n = ::sendmsg(control, &header, MSG_NOSIGNAL);
             } while (n < 0 && errno == EINTR);
             if (n == static_cast<ssize_t>(message.size()))
-                sent = true;
+                askedOf = m_pid;
             else
                 Gone();
         }
     }
     theirs.reset(); // the probe holds its own copy now
-    if (!sent)
+    if (askedOf < 0)
         return std::nullopt;
+
+    for (;;) {
+        pollfd answered{mine.get(), POLLIN, 0};
+        const int r = ::poll(&answered, 1, kCheckMs);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return std::nullopt;
+        if (r > 0)
+            break;
+        // No answer yet: a probe that has gone never sends one, yet its sockets may stay open.
+        std::lock_guard lock(m_mutex);
+        if (m_pid != askedOf)
+            return std::nullopt; // it was found gone and replaced meanwhile
+        if (!Alive()) {
+            Gone();
+            return std::nullopt;
+        }
+    }
 
     char answer[kAnswerLimit];
     ssize_t n;
     do {
-        n = ::recv(mine.get(), answer, sizeof answer, 0);
+        n = ::recv(mine.get(), answer, sizeof answer, MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
     if (n <= 0)
         return std::nullopt; // the probe went away, or could not answer

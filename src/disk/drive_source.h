@@ -8,6 +8,11 @@
 // What a drive report needs from the machine: a file-system object made anew for each report,
 // which resolves a drive letter to a drive object. Every call can fail on its own; a failure is
 // an empty optional or a null object, never an exception. Texts are UTF-8.
+//
+// The calls of the objects may wait for the drive as long as it takes (a share whose server went
+// away, a disk that stopped answering), so the report makes them on a thread of its own
+// (DriveReports): a file-system object and its drives may be used and released on another thread
+// than the one that made them, and may outlive the source.
 
 // Drive type codes, as the report's type table numbers them.
 namespace DriveTypeCode
@@ -28,9 +33,12 @@ public:
     virtual std::optional<int> DriveType() = 0;
     // Fails when the drive's medium is not ready.
     virtual std::optional<int64_t> SerialNumber() = 0;
-    virtual std::optional<uint64_t> AvailableSpace() = 0; // bytes the user may still write
-    virtual std::optional<uint64_t> TotalSize() = 0;      // bytes
+    // Byte counts as floating-point numbers, as the scripting runtime gives them: a size past 64
+    // bits (blocks times the block size of a large filesystem) keeps its true magnitude.
+    virtual std::optional<double> AvailableSpace() = 0; // bytes the user may still write
+    virtual std::optional<double> TotalSize() = 0;      // bytes
     // A short text for the disk fields' tooltip: the mount point and device behind the letter.
+    // Known once the drive is resolved; never waits for the drive.
     virtual std::string Description() const = 0;
 };
 
@@ -49,6 +57,6 @@ class DriveSource
 public:
     virtual ~DriveSource() = default;
     // Null when no file-system object can be made. One report makes one, and its end releases
-    // it.
+    // it. Never waits: whatever may wait is left to the object's calls.
     virtual std::unique_ptr<FileSystemObject> CreateFileSystemObject() = 0;
 };
