@@ -3,6 +3,7 @@
 #include "fd_message_linux.h"
 #include "posixio.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -168,71 +169,93 @@ int DriveProbe::Control()
 
 std::optional<VolumeAnswer> DriveProbe::Ask(const VolumeQuery &query)
 {
+    std::optional<Pending> pending = Send(query);
+    std::optional<VolumeAnswer> answer;
+    if (pending)
+        Receive(*pending, answer);
+    return answer;
+}
+
+std::optional<DriveProbe::Pending> DriveProbe::Send(const VolumeQuery &query)
+{
     const std::string message = EncodeVolumeQuery(query);
     if (message.empty())
         return std::nullopt;
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
         return std::nullopt;
-    const posixio::Fd mine(pair[0]);
+    Pending pending;
+    pending.socket.reset(pair[0]);
     posixio::Fd theirs(pair[1]);
 
-    pid_t askedOf = -1;
-    {
-        std::lock_guard lock(m_mutex);
-        // A probe that went away is started once more, and asked again.
-        for (int attempt = 0; attempt < 2 && askedOf < 0; ++attempt) {
-            const int control = Control();
-            if (control < 0)
-                break;
-            iovec part{const_cast<char *>(message.data()), message.size()};
-            OneFdSpace space;
-            msghdr header = OneFdMessage(part, space);
-            cmsghdr *passed = CMSG_FIRSTHDR(&header);
-            passed->cmsg_level = SOL_SOCKET;
-            passed->cmsg_type = SCM_RIGHTS;
-            passed->cmsg_len = CMSG_LEN(sizeof(int));
-            const int fd = theirs.get();
-            std::memcpy(CMSG_DATA(passed), &fd, sizeof fd);
-            ssize_t n;
-            do {
-                n = ::sendmsg(control, &header, MSG_NOSIGNAL);
-            } while (n < 0 && errno == EINTR);
-            if (n == static_cast<ssize_t>(message.size()))
-                askedOf = m_pid;
-            else
-                Gone();
+    std::lock_guard lock(m_mutex);
+    // A probe that went away is started once more, and asked again.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int control = Control();
+        if (control < 0)
+            return std::nullopt;
+        iovec part{const_cast<char *>(message.data()), message.size()};
+        OneFdSpace space;
+        msghdr header = OneFdMessage(part, space);
+        cmsghdr *passed = CMSG_FIRSTHDR(&header);
+        passed->cmsg_level = SOL_SOCKET;
+        passed->cmsg_type = SCM_RIGHTS;
+        passed->cmsg_len = CMSG_LEN(sizeof(int));
+        const int fd = theirs.get();
+        std::memcpy(CMSG_DATA(passed), &fd, sizeof fd);
+        ssize_t n;
+        do {
+            n = ::sendmsg(control, &header, MSG_NOSIGNAL);
+        } while (n < 0 && errno == EINTR);
+        if (n == static_cast<ssize_t>(message.size())) {
+            pending.askedOf = m_pid;
+            return pending; // the probe holds its own copy of the answer's socket now
         }
+        Gone();
     }
-    theirs.reset(); // the probe holds its own copy now
-    if (askedOf < 0)
-        return std::nullopt;
+    return std::nullopt;
+}
 
+DriveProbe::Outcome DriveProbe::Receive(Pending &pending, std::optional<VolumeAnswer> &answer,
+                                        std::optional<std::chrono::steady_clock::time_point> until)
+{
+    using Clock = std::chrono::steady_clock;
     for (;;) {
-        pollfd answered{mine.get(), POLLIN, 0};
-        const int r = ::poll(&answered, 1, kCheckMs);
+        int ms = kCheckMs;
+        if (until) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now()).count();
+            ms = static_cast<int>(std::clamp<long long>(left, 0, kCheckMs));
+        }
+        pollfd answered{pending.socket.get(), POLLIN, 0};
+        const int r = ::poll(&answered, 1, ms);
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)
-            return std::nullopt;
+            return Outcome::Failed;
         if (r > 0)
             break;
         // No answer yet: a probe that has gone never sends one, yet its sockets may stay open.
-        std::lock_guard lock(m_mutex);
-        if (m_pid != askedOf)
-            return std::nullopt; // it was found gone and replaced meanwhile
-        if (!Alive()) {
-            Gone();
-            return std::nullopt;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_pid != pending.askedOf)
+                return Outcome::Failed; // it was found gone and replaced meanwhile
+            if (!Alive()) {
+                Gone();
+                return Outcome::Failed;
+            }
         }
+        if (until && Clock::now() >= *until)
+            return Outcome::NotYet;
     }
 
-    char answer[kAnswerLimit];
+    char text[kAnswerLimit];
     ssize_t n;
     do {
-        n = ::recv(mine.get(), answer, sizeof answer, MSG_DONTWAIT);
+        n = ::recv(pending.socket.get(), text, sizeof text, MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
     if (n <= 0)
-        return std::nullopt; // the probe went away, or could not answer
-    return DecodeVolumeAnswer(std::string_view(answer, static_cast<size_t>(n)));
+        return Outcome::Failed; // the probe went away, or could not answer
+    answer = DecodeVolumeAnswer(std::string_view(text, static_cast<size_t>(n)));
+    return answer ? Outcome::Answered : Outcome::Failed;
 }

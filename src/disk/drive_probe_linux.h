@@ -4,6 +4,7 @@
 #include "volume_query_linux.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -38,9 +39,22 @@ public:
     DriveProbe(const DriveProbe &) = delete;
     DriveProbe &operator=(const DriveProbe &) = delete;
 
+    // A query sent, its answer on its way.
+    struct Pending {
+        posixio::Fd socket; // the answer's
+        pid_t askedOf = -1; // the probe asked
+    };
+    enum class Outcome { Answered, NotYet, Failed };
+
     // Blocks until the answer comes. Nothing when the probe cannot be started, or went away
     // before it answered (a probe that went away is started anew at the next query).
     std::optional<VolumeAnswer> Ask(const VolumeQuery &query);
+    // The same in two parts: the query sent (nothing when no probe could take it), and its
+    // answer waited for until `until` (for good, without it). NotYet leaves `pending` to be
+    // waited for again; Failed means no answer will come.
+    std::optional<Pending> Send(const VolumeQuery &query);
+    Outcome Receive(Pending &pending, std::optional<VolumeAnswer> &answer,
+                    std::optional<std::chrono::steady_clock::time_point> until = std::nullopt);
     // True once the probe could not be started.
     bool CannotStart() const { return m_cannotStart; }
     // The running probe's process id; -1 when none runs.

@@ -48,54 +48,70 @@ void ShowSize(const std::optional<double> (&reads)[2], std::string &field,
 
 } // namespace
 
-DriveFacts GatherDriveFacts(std::unique_ptr<FileSystemObject> fileSystem, const std::string &letter,
-                            const std::function<void(const DriveFacts &)> &progress)
+void ResolveDrive(DriveCalls &calls, const std::string &letter, const DriveProgress &progress)
 {
-    DriveFacts facts;
+    DriveFacts &facts = calls.facts;
     const auto came = [&] {
         if (progress)
             progress(facts);
     };
-    facts.fileSystem = fileSystem != nullptr;
-    if (!fileSystem)
-        return facts;
+    calls.resolved = true;
+    facts.fileSystem = calls.fileSystem != nullptr;
+    if (!calls.fileSystem)
+        return;
 
     // Resolving the letter is one step: a failed call skips the ones after it.
-    facts.absolutePath = fileSystem->GetAbsolutePathName(letter + ":\\");
+    facts.absolutePath = calls.fileSystem->GetAbsolutePathName(letter + ":\\");
     came();
     if (facts.absolutePath) {
-        facts.driveName = fileSystem->GetDriveName(*facts.absolutePath);
+        facts.driveName = calls.fileSystem->GetDriveName(*facts.absolutePath);
         came();
     }
-    // Declared after the file-system object, so it is released first.
-    std::unique_ptr<DriveObject> drive;
     if (facts.driveName)
-        drive = fileSystem->GetDrive(*facts.driveName);
-    facts.drive = drive != nullptr;
-    if (drive)
-        facts.description = drive->Description();
+        calls.drive = calls.fileSystem->GetDrive(*facts.driveName);
+    facts.drive = calls.drive != nullptr;
+    if (calls.drive)
+        facts.description = calls.drive->Description();
     came();
-    if (!drive)
-        return facts;
+    if (!calls.drive)
+        return;
+    facts.type = calls.drive->DriveType();
+    came();
+}
 
-    facts.type = drive->DriveType();
-    came();
+void ReadDriveFacts(DriveCalls &calls, const DriveProgress &progress)
+{
+    DriveFacts &facts = calls.facts;
+    const auto came = [&] {
+        if (progress)
+            progress(facts);
+    };
     // A type that cannot be read ends the report before the drive's own facts.
-    if (!facts.type)
-        return facts;
+    if (calls.drive && facts.type) {
+        facts.serial = calls.drive->SerialNumber();
+        came();
+        // The sizes are read even when the medium is not ready.
+        for (std::optional<double> &read : facts.available) {
+            read = calls.drive->AvailableSpace();
+            came();
+        }
+        for (std::optional<double> &read : facts.total) {
+            read = calls.drive->TotalSize();
+            came();
+        }
+    }
+    calls.drive.reset();
+    calls.fileSystem.reset();
+}
 
-    facts.serial = drive->SerialNumber();
-    came();
-    // The sizes are read even when the medium is not ready.
-    for (std::optional<double> &read : facts.available) {
-        read = drive->AvailableSpace();
-        came();
-    }
-    for (std::optional<double> &read : facts.total) {
-        read = drive->TotalSize();
-        came();
-    }
-    return facts;
+DriveFacts GatherDriveFacts(std::unique_ptr<FileSystemObject> fileSystem, const std::string &letter,
+                            const DriveProgress &progress)
+{
+    DriveCalls calls;
+    calls.fileSystem = std::move(fileSystem);
+    ResolveDrive(calls, letter, progress);
+    ReadDriveFacts(calls, progress);
+    return calls.facts;
 }
 
 std::string ApplyDriveFacts(const DriveFacts &facts, DiskFields &fields,

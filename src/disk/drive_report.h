@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-class DriveSource;
-class FileSystemObject;
+#include "drive_source.h"
+
 class RegionalFormat;
 
 // The four value fields of the disk frame. A report writes only some of them; the others keep
@@ -37,12 +37,29 @@ struct DriveFacts {
     bool operator==(const DriveFacts &) const = default;
 };
 
-// Makes a report's calls for `letter` (one upper-case letter) on `fileSystem` (null when none
-// could be made): in the report's order, skipping what the report skips, and releasing the drive
-// object and then the file-system object at the end. `progress`, when given, gets the facts as
-// far as they have come after each call, so a report that cannot wait for the rest has them.
+// Gets the facts as far as they have come after each call, so a report that cannot wait for the
+// rest has them.
+using DriveProgress = std::function<void(const DriveFacts &)>;
+
+// A report's calls on the way: its objects and what they have given so far. The calls may be made
+// in two parts, on two threads one after the other.
+struct DriveCalls {
+    std::unique_ptr<FileSystemObject> fileSystem; // null when none could be made
+    std::unique_ptr<DriveObject> drive;           // declared after it: released first
+    DriveFacts facts;
+    bool resolved = false;
+};
+
+// The first part: GetAbsolutePathName, GetDriveName, GetDrive and DriveType for `letter` (one
+// upper-case letter), in the report's order, each resolving call skipped once one failed.
+void ResolveDrive(DriveCalls &calls, const std::string &letter, const DriveProgress &progress = {});
+// The second: the drive's own facts, when it resolved to a drive with a type; then the drive
+// object and the file-system object are released, in that order.
+void ReadDriveFacts(DriveCalls &calls, const DriveProgress &progress = {});
+
+// Both parts: a report's calls for `letter` on `fileSystem`.
 DriveFacts GatherDriveFacts(std::unique_ptr<FileSystemObject> fileSystem, const std::string &letter,
-                            const std::function<void(const DriveFacts &)> &progress = {});
+                            const DriveProgress &progress = {});
 
 // The report's steps over those facts: updates `fields` as the report writes them, sizes
 // formatted by `format`. Returns the text for the disk fields' tooltip: the mount point and

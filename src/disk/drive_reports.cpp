@@ -60,16 +60,34 @@ void DriveReports::Report(const std::string &letter)
     m_last[letter] = gathering;
     m_pending = gathering;
 
-    // Made here, where it never waits; its calls are made, and it is released, on the drive's
-    // thread.
-    auto fileSystem =
-        std::make_shared<std::unique_ptr<FileSystemObject>>(m_source.CreateFileSystemObject());
-    auto work = [fileSystem, gathering] {
-        GatherDriveFacts(std::move(*fileSystem), gathering->letter,
-                         [&gathering](const DriveFacts &found) { gathering->Came(found); });
-    };
+    // Made here, where it never waits; its calls are made on the drive's thread, and those that
+    // never wait, where the source has them, here.
+    auto calls = std::make_shared<DriveCalls>();
+    calls->fileSystem = m_source.CreateFileSystemObject();
+    const auto came = [raw = gathering.get()](const DriveFacts &found) { raw->Came(found); };
     const auto started = std::chrono::steady_clock::now();
-    switch (m_work.Run(letter, std::move(work), [this, gathering] { Ended(gathering); })) {
+    std::chrono::milliseconds wait = m_options.wait;
+    if (m_source.ResolvesAtOnce()) {
+        ResolveDrive(*calls, letter, came);
+        // No hop to another thread when the facts come within the wait (or none are to come).
+        if (!calls->drive || !calls->facts.type ||
+            calls->drive->FactsReady(started + m_options.wait)) {
+            ReadDriveFacts(*calls, came);
+            Deliver(gathering);
+            return;
+        }
+        // What is left of the wait: none, when the drive waited for its facts.
+        wait = std::max(m_options.wait - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::now() - started),
+                        std::chrono::milliseconds(0));
+    }
+    auto work = [calls, gathering, came] {
+        if (!calls->resolved)
+            ResolveDrive(*calls, gathering->letter, came);
+        ReadDriveFacts(*calls, came);
+    };
+    switch (m_work.Run(
+        letter, std::move(work), [this, gathering] { Ended(gathering); }, wait)) {
     case BackgroundWork::Start::Done:
         return; // shown already
     case BackgroundWork::Start::Later: {

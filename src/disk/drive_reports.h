@@ -12,11 +12,14 @@
 class DriveSource;
 class WindowThread;
 
-// The drive reports of a window, which never wait long for a drive. Each report's calls are
-// made on a thread of their own (BackgroundWork); the window's thread waits for the facts a
-// short while (50 ms) and otherwise goes on. Facts that come later, within the report's budget
-// (500 ms from its start), are shown then; when the budget runs out first, the report shows what
-// had come by then, which for a drive that stopped answering gives the report's failure texts.
+// The drive reports of a window, which never wait long for a drive. A report's calls are made
+// on a thread of their own (BackgroundWork), and the window's thread waits for the facts a short
+// while (50 ms) and otherwise goes on; where the source resolves a letter without waiting, the
+// window's thread makes those calls itself and waits the same while for the rest
+// (DriveObject::FactsReady), so a drive that answers at once costs no other thread. Facts that
+// come later, within the report's budget (500 ms from its start), are shown then; when the budget
+// runs out first, the report shows what had come by then, which for a drive that stopped
+// answering gives the report's failure texts.
 //
 // Only the letter asked for last is shown: a report for a letter the window has left is dropped.
 // A letter whose report is still on its way is not asked again; its report answers for both.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -40,6 +41,15 @@ public:
     // A short text for the disk fields' tooltip: the mount point and device behind the letter.
     // Known once the drive is resolved; never waits for the drive.
     virtual std::string Description() const = 0;
+
+    // Waits at most until `until` for the drive's own facts (its serial number and sizes); true
+    // once reading them will not wait. A drive that cannot bound the wait says false at once, and
+    // its facts are read where waiting holds nobody up.
+    virtual bool FactsReady(std::chrono::steady_clock::time_point until)
+    {
+        (void)until;
+        return false;
+    }
 };
 
 class FileSystemObject
@@ -59,4 +69,9 @@ public:
     // Null when no file-system object can be made. One report makes one, and its end releases
     // it. Never waits: whatever may wait is left to the object's calls.
     virtual std::unique_ptr<FileSystemObject> CreateFileSystemObject() = 0;
+
+    // True when resolving a letter and reading the drive's type never wait (they read what the
+    // system holds at hand), so that a window may make those calls on its own thread and bound
+    // the wait for the rest with FactsReady.
+    virtual bool ResolvesAtOnce() const { return false; }
 };

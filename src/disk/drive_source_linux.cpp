@@ -25,9 +25,10 @@
 // FUSE daemon that hangs, a share behind a dead link. A drive's own facts (serial, sizes) are
 // asked of its filesystem in the drive probe process (DriveProbe), in one query at the first
 // of them, so a query that never returns keeps the probe, not the program, from ending. The
-// query's call waits for the answer as long as it takes; the report makes it on a thread of its
-// own and waits for it only so long (DriveReports). Everything else, the letter map and the
-// type, comes from /proc and sysfs, which never wait for a filesystem.
+// letter map and the type come from /proc and sysfs, which never wait for a filesystem, so a
+// window resolves the letter on its own thread and waits there for the probe's answer a short
+// while (FactsReady); an answer that takes longer is waited for on a thread of the report's own
+// (DriveReports), as long as it takes.
 #include "drive_source_linux.h"
 
 #include "drive_probe_linux.h"
@@ -172,9 +173,26 @@ public:
                m_drive.mount.fsType + ")";
     }
 
+    // The probe's answer waited for until `until`; a test's stand-in cannot be.
+    bool FactsReady(std::chrono::steady_clock::time_point until) override
+    {
+        if (m_asked)
+            return true;
+        if (!m_query || !m_state->helper || m_state->probe)
+            return !m_query || (!m_state->helper && !m_state->probe);
+        if (!m_pending)
+            m_pending = m_state->helper->Send(*m_query);
+        if (m_pending &&
+            m_state->helper->Receive(*m_pending, m_answer, until) == DriveProbe::Outcome::NotYet)
+            return false;
+        m_pending.reset();
+        m_asked = true;
+        return true;
+    }
+
 private:
-    // The one query of this drive object, made at the first fact asked; nothing for a drive
-    // without a mounted filesystem, or when the probe could not answer.
+    // The one query of this drive object, made at the first fact asked (or by FactsReady);
+    // nothing for a drive without a mounted filesystem, or when the probe could not answer.
     const std::optional<VolumeAnswer> &Answer()
     {
         if (m_asked)
@@ -182,10 +200,15 @@ private:
         m_asked = true;
         if (!m_query)
             return m_answer;
-        if (m_state->probe)
+        if (m_state->probe) {
             m_answer = AnswerVolumeQuery(*m_query, m_state->probe);
-        else if (m_state->helper)
-            m_answer = m_state->helper->Ask(*m_query);
+        } else if (m_state->helper) {
+            if (!m_pending)
+                m_pending = m_state->helper->Send(*m_query);
+            if (m_pending)
+                m_state->helper->Receive(*m_pending, m_answer);
+            m_pending.reset();
+        }
         return m_answer;
     }
 
@@ -193,6 +216,7 @@ private:
     DriveEntry m_drive;
     int m_type;
     std::optional<VolumeQuery> m_query;
+    std::optional<DriveProbe::Pending> m_pending; // a query sent, its answer not yet read
     bool m_asked = false;
     std::optional<VolumeAnswer> m_answer;
 };
@@ -319,6 +343,11 @@ LinuxDriveSource::~LinuxDriveSource() = default;
 std::unique_ptr<FileSystemObject> LinuxDriveSource::CreateFileSystemObject()
 {
     return std::make_unique<LinuxFileSystem>(m_state);
+}
+
+bool LinuxDriveSource::ResolvesAtOnce() const
+{
+    return true; // the letters and the types come from /proc and sysfs
 }
 
 pid_t LinuxDriveSource::ProbePid() const

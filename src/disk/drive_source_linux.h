@@ -41,6 +41,7 @@ public:
     ~LinuxDriveSource() override;
 
     std::unique_ptr<FileSystemObject> CreateFileSystemObject() override;
+    bool ResolvesAtOnce() const override;
 
     // The running drive probe's process id; -1 when none runs (tests).
     pid_t ProbePid() const;

@@ -2,6 +2,7 @@
 
 #include "window_thread.h"
 
+#include <algorithm>
 #include <mutex>
 
 // The window's side: the adapter the late ends go through, cleared when the window's side goes.
@@ -45,6 +46,13 @@ BackgroundWork::~BackgroundWork()
 BackgroundWork::Start BackgroundWork::Run(const std::string &key, std::function<void()> work,
                                           std::function<void()> then)
 {
+    return Run(key, std::move(work), std::move(then), m_wait);
+}
+
+BackgroundWork::Start BackgroundWork::Run(const std::string &key, std::function<void()> work,
+                                          std::function<void()> then,
+                                          std::chrono::milliseconds wait)
+{
     const auto handoff = std::make_shared<Handoff>();
     auto job = [work = std::move(work)] {
         try {
@@ -76,8 +84,9 @@ BackgroundWork::Start BackgroundWork::Run(const std::string &key, std::function<
             });
     };
 
-    switch (
-        m_gather.Run(key, std::move(job), TimedGather::Clock::now() + m_wait, std::move(ended))) {
+    // A deadline already passed would start nothing.
+    const auto deadline = TimedGather::Clock::now() + std::max(wait, std::chrono::milliseconds(1));
+    switch (m_gather.Run(key, std::move(job), deadline, std::move(ended))) {
     case TimedGather::Outcome::Done:
         then();
         return Start::Done;

@@ -37,6 +37,10 @@ public:
     // Runs `work` on a thread of its own, then `then` on this thread. A `work` that throws has
     // ended too.
     Start Run(const std::string &key, std::function<void()> work, std::function<void()> then);
+    // The same, waiting `wait` instead (a millisecond at least): for work the caller has waited
+    // for already.
+    Start Run(const std::string &key, std::function<void()> work, std::function<void()> then,
+              std::chrono::milliseconds wait);
 
     // Runs `call` on this thread after `delay`, unless this object has gone by then.
     void After(std::chrono::milliseconds delay, std::function<void()> call);

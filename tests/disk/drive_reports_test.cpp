@@ -161,6 +161,34 @@ TEST(DriveReports, OnlyTheLetterAskedLastIsShown)
         EXPECT_EQ(r.shown[i].letter, "C");
 }
 
+// A source that resolves at once is resolved on the window's thread; facts ready within the wait
+// are read there too, and facts that come later on a thread of their own.
+TEST(DriveReports, ASourceThatResolvesAtOnceIsAskedOnTheWindowsThreadUntilItsFactsWait)
+{
+    Rig r({.wait = 20ms, .budget = 20s});
+    r.source.resolvesAtOnce = true;
+    r.reports.Report("C");
+    ASSERT_EQ(r.shown.size(), 1u) << "facts ready at once need no other thread";
+    EXPECT_EQ(r.shown[0].fields, kWhole);
+    for (std::thread::id id : r.source.threads)
+        EXPECT_EQ(id, std::this_thread::get_id());
+
+    r.source.calls.clear();
+    r.source.threads.clear();
+    r.source.Hold("SerialNumber");
+    r.reports.Report("D");
+    EXPECT_EQ(r.shown.size(), 1u);
+    r.source.LetGo();
+    ASSERT_TRUE(r.window.RunUntil([&] { return r.shown.size() == 2; }));
+    EXPECT_EQ(r.shown[1].fields, kWhole);
+    const std::vector<std::string> calls = r.source.Calls();
+    ASSERT_EQ(calls.size(), 10u);
+    EXPECT_EQ(calls[4], "DriveType");
+    EXPECT_EQ(calls[5], "SerialNumber");
+    EXPECT_EQ(r.source.threads[4], std::this_thread::get_id()) << "resolved on the window's thread";
+    EXPECT_NE(r.source.threads[5], std::this_thread::get_id()) << "its facts waited for elsewhere";
+}
+
 TEST(DriveReports, ReportsGoneBeforeTheirFactsComeShowNothingAndTheirCallsEnd)
 {
     FakeDriveSource source;

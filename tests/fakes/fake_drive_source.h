@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A scripted drive source: each drive answers from a script, every call can be made to fail, and
@@ -31,12 +32,15 @@ public:
     };
 
     std::map<char, Drive> drives; // by upper-case letter
+    // Resolving never waits, and a drive's facts are ready unless its serial number is held.
+    bool resolvesAtOnce = false;
     bool failCreate = false;
     bool failAbsolutePath = false;
     bool failDriveName = false;
 
-    std::vector<std::string> calls;  // "GetDrive(C:)", "AvailableSpace", ...
-    std::atomic<int> liveObjects{0}; // file-system and drive objects not yet released
+    std::vector<std::string> calls;       // "GetDrive(C:)", "AvailableSpace", ...
+    std::vector<std::thread::id> threads; // the thread each call came on
+    std::atomic<int> liveObjects{0};      // file-system and drive objects not yet released
 
     std::unique_ptr<FileSystemObject> CreateFileSystemObject() override
     {
@@ -70,6 +74,7 @@ public:
         std::lock_guard lock(m_mutex);
         return calls;
     }
+    bool ResolvesAtOnce() const override { return resolvesAtOnce; }
 
 private:
     // Logs a call, and holds it while it is the held one. Always true.
@@ -77,6 +82,7 @@ private:
     {
         std::unique_lock lock(m_mutex);
         calls.push_back(call);
+        threads.push_back(std::this_thread::get_id());
         if (m_held == call) {
             ++m_waiting;
             m_released.wait(lock, [&] { return m_held != call; });
@@ -135,6 +141,11 @@ private:
             return Next(m_script.total, m_totalReads);
         }
         std::string Description() const override { return m_script.description; }
+        bool FactsReady(std::chrono::steady_clock::time_point) override
+        {
+            std::lock_guard lock(m_source.m_mutex);
+            return m_source.resolvesAtOnce && m_source.m_held != "SerialNumber";
+        }
 
     private:
         static Bytes Next(const std::vector<Bytes> &answers, size_t &reads)
