@@ -96,6 +96,7 @@ void MainForm::ShowDiskInfo()
             field->setToolTip({});
         }
         m_driveShown = letter;
+        m_driveTip.clear();
     }
     m_driveReports.Report(letter);
 }
@@ -109,8 +110,12 @@ void MainForm::showDrive(const DriveFacts &facts)
     m_view.lblSN.setText(fields.lblSN);
     m_view.lblFree.setText(fields.lblFree);
     m_view.lblTot.setText(fields.lblTot);
+    // The same drive a second later: its tooltip stands.
+    if (where == m_driveTip)
+        return;
     for (TextControl *field : {&m_view.lblDrive, &m_view.lblSN, &m_view.lblFree, &m_view.lblTot})
         field->setToolTip(where);
+    m_driveTip = where;
 }
 
 void MainForm::Form_KeyPress(int KeyAscii)

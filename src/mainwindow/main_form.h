@@ -110,6 +110,7 @@ private:
     MainFormServices m_services;
     std::unique_ptr<SystemInfo> m_systemInfo; // created on first use, kept for the form's life
     std::string m_driveShown;                 // the letter the disk fields are about
+    std::string m_driveTip;                   // their tooltip
     // Last, so they go first: nothing they hand back later finds the form half gone.
     BackgroundWork m_launches;
     DriveReports m_driveReports;
