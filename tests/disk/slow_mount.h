@@ -91,7 +91,7 @@ public:
             SetDelay("0");
             m_daemon->kill();
         }
-        if (!m_place.empty())
+        if (!m_place.empty() && IsMounted()) // the daemon's end may have taken it down
             RunTool("umount", {"-l", m_place});
         if (!m_device.empty())
             RunTool("losetup", {"-d", m_device});
