@@ -11,10 +11,16 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 wine_leg=${HOSTLENS_WINE_LEG:-1}
 
-# What was there before the run, and the mark its processes carry in their environment, for the
-# check at the end.
-export HOSTLENS_TEST_RUN="$$-$(date +%s%N)"
-processes_before=" $(cd /proc && echo [0-9]*) "
+# The run is the subreaper of its processes: whatever they leave running when their parent ends
+# comes back to it (Linux keeps the flag across exec; perl-base, always installed, sets it), so
+# that the check at the end finds it. It also carries the run's mark in their environments.
+if [ -z "${HOSTLENS_TEST_RUN:-}" ]; then
+    export HOSTLENS_TEST_RUN="$$-$(date +%s%N)"
+    if [ "$(uname -m)" = x86_64 ]; then # prctl is system call 157 there
+        exec perl -e 'syscall(157, 36, 1, 0, 0, 0) == 0 or die "no subreaper: $!\n"; exec @ARGV' \
+            bash "$0" "$@"
+    fi
+fi
 mounts_before=$(awk '{print $5}' /proc/self/mountinfo | sort -u)
 loops_before=$(losetup --noheadings --list --output NAME,BACK-FILE 2>/dev/null | sort || true)
 
@@ -111,24 +117,33 @@ run_package() {
 }
 run_package
 
-# The run leaves nothing behind: no process it started (they carry its mark, or belong to its
-# session) and nothing it mounted or looped. What ends by itself is given a moment; what is
-# left is named, counted as a failure, and ended.
+# The run leaves nothing behind: no process it started (the children it has now, which include
+# whatever its tests left running, and anything else carrying its mark) and nothing it mounted or
+# looped. What ends by itself is given a moment; what is left is named, counted as a failure and
+# ended.
 "$top/scripts/xserver.sh" stop "$state" || true
-run_session=$(ps -o sid= -p $$ | tr -d ' ')
-run_processes() {
-    local dir pid rest session
-    for dir in /proc/[0-9]*; do
-        pid=${dir#/proc/}
-        [ "$pid" = $$ ] || [ "$pid" = "$BASHPID" ] && continue
-        [[ "$processes_before" == *" $pid "* ]] && continue
-        read -r rest 2>/dev/null <"$dir/stat" || continue
+left=()
+run_processes() { # into `left`; what it starts itself has ended when it looks
+    local task dir pid rest state
+    local -a found=() children=()
+    for task in /proc/$$/task/*; do
+        read -r -a children 2>/dev/null <"$task/children" || true
+        found+=("${children[@]}")
+    done
+    local -a marked=()
+    mapfile -t marked < <(grep -lsz "^HOSTLENS_TEST_RUN=$HOSTLENS_TEST_RUN\$" /proc/[0-9]*/environ)
+    for dir in "${marked[@]}"; do
+        dir=${dir#/proc/}
+        found+=("${dir%/environ}")
+    done
+    left=()
+    for pid in $(printf '%s\n' "${found[@]}" | sort -un); do
+        [ "$pid" = $$ ] && continue
+        read -r rest 2>/dev/null <"/proc/$pid/stat" || continue
         rest=${rest##*) }
-        read -r _ _ _ session _ <<<"$rest"
-        if [ "$session" = "$run_session" ] ||
-            grep -qsz "^HOSTLENS_TEST_RUN=$HOSTLENS_TEST_RUN\$" "$dir/environ"; then
-            [ -e "$dir" ] && echo "$pid"
-        fi
+        read -r state _ <<<"$rest"
+        # A zombie child is reaped by this shell at its next wait.
+        [ "$state" = Z ] || left+=("$pid")
     done
 }
 new_mounts() {
@@ -136,9 +151,9 @@ new_mounts() {
     comm -13 <(printf '%s\n' "$loops_before") \
         <(losetup --noheadings --list --output NAME,BACK-FILE 2>/dev/null | sort || true)
 }
-left=() mounted=""
+mounted=""
 for _ in $(seq 1 30); do
-    mapfile -t left < <(run_processes)
+    run_processes
     mounted=$(new_mounts | sed '/^$/d')
     [ ${#left[@]} -eq 0 ] && [ -z "$mounted" ] && break
     sleep 0.5
