@@ -3,12 +3,26 @@
 # and UBSan), starts a private X server, and runs every test in both builds: unit, widget,
 # X server and end to end; then the Windows leg: the Qt-free core and its Win32 adapters
 # cross-built with mingw-w64, their tests run under Wine (HOSTLENS_WINE_LEG=0 leaves it out);
-# then builds the Debian package, installs it, starts it and removes it.
+# then builds the Debian package, installs it, starts it and removes it. Last, it checks that
+# the run left no process of its own running and nothing mounted.
 # Ends with the test runner's summary.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 wine_leg=${HOSTLENS_WINE_LEG:-1}
+
+# The run is the subreaper of its processes: whatever they leave running when their parent ends
+# comes back to it (Linux keeps the flag across exec; perl-base, always installed, sets it), so
+# that the check at the end finds it. It also carries the run's mark in their environments.
+if [ -z "${HOSTLENS_TEST_RUN:-}" ]; then
+    export HOSTLENS_TEST_RUN="$$-$(date +%s%N)"
+    if [ "$(uname -m)" = x86_64 ]; then # prctl is system call 157 there
+        exec perl -e 'syscall(157, 36, 1, 0, 0, 0) == 0 or die "no subreaper: $!\n"; exec @ARGV' \
+            bash "$0" "$@"
+    fi
+fi
+mounts_before=$(awk '{print $5}' /proc/self/mountinfo | sort -u)
+loops_before=$(losetup --noheadings --list --output NAME,BACK-FILE 2>/dev/null | sort || true)
 
 if [ "$wine_leg" = 1 ]; then
     "$top/scripts/deps.sh" --windows
@@ -89,7 +103,10 @@ run_package() {
         echo "== note: not root, so the package is built and checked but not installed"
     fi
     set -e
-    if [ "$rc" -eq 0 ]; then
+    if [ "$rc" -eq 77 ]; then
+        total_skip=$((total_skip + 1))
+        echo "package: built and checked, not installed (see above) in $((SECONDS - started)) s"
+    elif [ "$rc" -eq 0 ]; then
         total_pass=$((total_pass + 1))
         echo "package: passed in $((SECONDS - started)) s"
     else
@@ -99,6 +116,61 @@ run_package() {
     fi
 }
 run_package
+
+# The run leaves nothing behind: no process it started (the children it has now, which include
+# whatever its tests left running, and anything else carrying its mark) and nothing it mounted or
+# looped. What ends by itself is given a moment; what is left is named, counted as a failure and
+# ended.
+"$top/scripts/xserver.sh" stop "$state" || true
+left=()
+run_processes() { # into `left`; what it starts itself has ended when it looks
+    local task dir pid rest state
+    local -a found=() children=()
+    for task in /proc/$$/task/*; do
+        read -r -a children 2>/dev/null <"$task/children" || true
+        found+=("${children[@]}")
+    done
+    local -a marked=()
+    mapfile -t marked < <(grep -lsz "^HOSTLENS_TEST_RUN=$HOSTLENS_TEST_RUN\$" /proc/[0-9]*/environ)
+    for dir in "${marked[@]}"; do
+        dir=${dir#/proc/}
+        found+=("${dir%/environ}")
+    done
+    left=()
+    for pid in $(printf '%s\n' "${found[@]}" | sort -un); do
+        [ "$pid" = $$ ] && continue
+        read -r rest 2>/dev/null <"/proc/$pid/stat" || continue
+        rest=${rest##*) }
+        read -r state _ <<<"$rest"
+        # A zombie child is reaped by this shell at its next wait.
+        [ "$state" = Z ] || left+=("$pid")
+    done
+}
+new_mounts() {
+    comm -13 <(printf '%s\n' "$mounts_before") <(awk '{print $5}' /proc/self/mountinfo | sort -u)
+    comm -13 <(printf '%s\n' "$loops_before") \
+        <(losetup --noheadings --list --output NAME,BACK-FILE 2>/dev/null | sort || true)
+}
+mounted=""
+for _ in $(seq 1 30); do
+    run_processes
+    mounted=$(new_mounts | sed '/^$/d')
+    [ ${#left[@]} -eq 0 ] && [ -z "$mounted" ] && break
+    sleep 0.5
+done
+if [ ${#left[@]} -gt 0 ] || [ -n "$mounted" ]; then
+    echo "== the run left behind:"
+    for pid in "${left[@]}"; do
+        echo "   process $pid: $(tr '\0' ' ' </proc/"$pid"/cmdline 2>/dev/null | cut -c1-200)"
+    done
+    [ -z "$mounted" ] || sed 's/^/   mounted: /' <<<"$mounted"
+    [ ${#left[@]} -eq 0 ] || kill -9 "${left[@]}" 2>/dev/null || true
+    total_fail=$((total_fail + 1))
+    status=1
+else
+    echo "== the run left no process running and nothing mounted"
+    total_pass=$((total_pass + 1))
+fi
 
 echo
 echo "total: $total_pass passed, $total_fail failed, $total_skip skipped"

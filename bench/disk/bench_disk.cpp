@@ -1,14 +1,21 @@
 // The drive report's costs: building the letter map from mount tables of growing size; one
-// whole report on this machine's root filesystem with the real adapter, through the drive
-// probe as the program makes it and on a thread of the program for comparison; and how long a
-// report holds its caller when the drive's filesystem answers in 490 ms or not at all.
+// whole report on this machine's root filesystem with the real adapter and its drive probe, on
+// the calling thread and as a window makes it (on a thread of its own, the window waiting for
+// it); and how long a report holds the window's thread when the drive's filesystem answers in
+// 490 ms or not at all.
 #include "drive_map_linux.h"
 #include "drive_report.h"
+#include "drive_reports.h"
 #include "drive_source_linux.h"
 #include "mountinfo_linux.h"
 #include "regional_format_qt.h"
 #include "sysfs_block_linux.h"
 #include "timed_gather.h"
+#include "window_thread.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 #include <benchmark/benchmark.h>
 
@@ -88,13 +95,6 @@ LinuxDriveSource::Options WithProbe()
     return o;
 }
 
-LinuxDriveSource::Options WithoutProbe()
-{
-    LinuxDriveSource::Options o;
-    o.probeProgram = "";
-    return o;
-}
-
 void ReportOn(benchmark::State &state, const char *letter, LinuxDriveSource::Options options)
 {
     LinuxDriveSource source(std::move(options));
@@ -108,19 +108,12 @@ void ReportOn(benchmark::State &state, const char *letter, LinuxDriveSource::Opt
                    fields.lblTot);
 }
 
-// The report the timer runs every second, on drive C, as the program runs it.
+// The whole report on drive C on the calling thread.
 void BM_ReportDriveRoot(benchmark::State &state)
 {
     ReportOn(state, "C", WithProbe());
 }
 BENCHMARK(BM_ReportDriveRoot)->MeasureProcessCPUTime()->UseRealTime();
-
-// The same with the queries on a thread of the program instead of the probe.
-void BM_ReportDriveRootInProcess(benchmark::State &state)
-{
-    ReportOn(state, "C", WithoutProbe());
-}
-BENCHMARK(BM_ReportDriveRootInProcess)->MeasureProcessCPUTime()->UseRealTime();
 
 // A letter that names no drive.
 void BM_ReportDriveMissing(benchmark::State &state)
@@ -129,32 +122,112 @@ void BM_ReportDriveMissing(benchmark::State &state)
 }
 BENCHMARK(BM_ReportDriveMissing)->MeasureProcessCPUTime()->UseRealTime();
 
+// The window's thread of a benchmark: what is handed over waits for Drain.
+class QueuedThread : public WindowThread
+{
+public:
+    void Post(std::function<void()> call) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_calls.push_back(std::move(call));
+        }
+        m_arrived.notify_all();
+    }
+    void PostAfter(std::chrono::milliseconds delay, std::function<void()> call) override
+    {
+        m_timers.push_back({std::chrono::steady_clock::now() + delay, std::move(call)});
+    }
+    // Runs what comes until `done` holds.
+    void Drain(const std::function<bool()> &done)
+    {
+        while (!done()) {
+            std::vector<std::function<void()>> ready;
+            {
+                std::unique_lock lock(m_mutex);
+                m_arrived.wait_for(lock, std::chrono::milliseconds(5),
+                                   [&] { return !m_calls.empty(); });
+                ready.assign(m_calls.begin(), m_calls.end());
+                m_calls.clear();
+            }
+            const auto now = std::chrono::steady_clock::now();
+            for (auto it = m_timers.begin(); it != m_timers.end();) {
+                if (it->first <= now) {
+                    ready.push_back(std::move(it->second));
+                    it = m_timers.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            for (auto &call : ready)
+                call();
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    std::deque<std::function<void()>> m_calls;
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::function<void()>>> m_timers;
+};
+
+// A report on `letter` as a window makes it, a report a round; the time is how long each report
+// holds the window's thread (the wait for what comes later is not counted).
+void WindowReportsOn(benchmark::State &state, const char *letter, LinuxDriveSource::Options options)
+{
+    LinuxDriveSource source(std::move(options));
+    QueuedThread thread;
+    const QtRegionalFormat format;
+    DiskFields fields;
+    int shown = 0;
+    DriveReports reports(source, thread, [&](const std::string &, const DriveFacts &facts) {
+        ApplyDriveFacts(facts, fields, format);
+        ++shown;
+    });
+    for (auto _ : state) {
+        const int before = shown;
+        reports.Report(letter);
+        state.PauseTiming();
+        thread.Drain([&] { return shown > before; });
+        state.ResumeTiming();
+    }
+    state.SetLabel(fields.lblDrive + " | " + fields.lblSN + " | " + fields.lblFree + " | " +
+                   fields.lblTot);
+}
+
+// The report the timer runs every second, on drive C, as the program runs it.
+void BM_WindowReportDriveRoot(benchmark::State &state)
+{
+    WindowReportsOn(state, "C", WithProbe());
+}
+BENCHMARK(BM_WindowReportDriveRoot)->MeasureProcessCPUTime()->UseRealTime();
+
 // A network share (the server fixture's E:) whose statfs answers after `delay`, or never
-// (negative): the time one report holds its caller.
-void ReportOnSlowShare(benchmark::State &state, std::chrono::milliseconds delay)
+// (negative).
+LinuxDriveSource::Options SlowShare(std::chrono::milliseconds delay)
 {
     LinuxDriveSource::Options o;
     o.mountInfoPath = HOSTLENS_DISK_FIXTURES "/debian12-server.mountinfo";
     o.sysfsRoot = HOSTLENS_DISK_FIXTURES "/sysfs-server";
     o.probe = [delay](const VolumeRef &) -> std::optional<VolumeFacts> {
         std::this_thread::sleep_for(delay.count() < 0 ? std::chrono::hours(1) : delay);
-        return VolumeFacts{1 << 30, 1ull << 33, 7};
+        return VolumeFacts{1 << 18, 1ull << 21, 4096, 7};
     };
-    ReportOn(state, "E", std::move(o));
+    return o;
 }
 
-void BM_ReportDriveShare490ms(benchmark::State &state)
+void BM_WindowReportShare490ms(benchmark::State &state)
 {
-    ReportOnSlowShare(state, std::chrono::milliseconds(490));
+    WindowReportsOn(state, "E", SlowShare(std::chrono::milliseconds(490)));
 }
-BENCHMARK(BM_ReportDriveShare490ms)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowReportShare490ms)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The first report waits out its budget; the later ones find the drive stuck.
-void BM_ReportDriveHungShare(benchmark::State &state)
+// The first report waits its 50 ms; the later ones find the drive stuck.
+void BM_WindowReportHungShare(benchmark::State &state)
 {
-    ReportOnSlowShare(state, std::chrono::milliseconds(-1));
+    WindowReportsOn(state, "E", SlowShare(std::chrono::milliseconds(-1)));
 }
-BENCHMARK(BM_ReportDriveHungShare)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowReportHungShare)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The parts of a report on the calling thread: the mount table, and the scan of sysfs for
 // optical and removable disks.

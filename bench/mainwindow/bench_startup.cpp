@@ -160,7 +160,7 @@ int startOnce(int argc, char **argv, Kind kind, bool phases = false)
     QMainWindow *shown = nullptr;
     if (real && phases) {
         // The same parts as RealWindow, timed one by one.
-        LinuxComposition adapters;
+        LinuxComposition adapters(RealOptions());
         phase("  adapters");
         SetUpApplication(app); // the font, chosen here
         phase("  font");

@@ -1,8 +1,11 @@
 // CPU time of one timer tick of the real main window: the two free-memory figures, the date,
-// the time and the drive report on drive C (the root filesystem).
+// the time and the drive report on drive C (the root filesystem), whose facts come from a thread
+// of their own and the drive probe (their CPU time is the process's, counted here too). Each
+// tick's events are handled before the next, as the event loop does.
 #include "real_window.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
 
@@ -18,10 +21,13 @@ static void BM_TimerTick(benchmark::State &state)
         real.window->Form_Load();
     }
     real.window->timer()->stop();
-    for (auto _ : state)
+    for (auto _ : state) {
         real.window->form().Timer1_Timer();
+        while (real.window->form().Waiting())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 }
-BENCHMARK(BM_TimerTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TimerTick)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 
 int main(int argc, char **argv)
 {

@@ -9,9 +9,17 @@
 
 #include <memory>
 
+// The build's drive probe, which the program finds beside it.
+inline LinuxComposition::Options RealOptions()
+{
+    LinuxComposition::Options options;
+    options.driveProbe = HOSTLENS_DRIVE_PROBE;
+    return options;
+}
+
 // The program's real adapters and main window, put together as the program does.
 struct RealWindow {
-    LinuxComposition adapters;
+    LinuxComposition adapters{RealOptions()};
     std::unique_ptr<frmHostlens> window = std::make_unique<frmHostlens>(adapters.mainWindow());
 };
 

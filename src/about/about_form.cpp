@@ -6,10 +6,11 @@
 #include "message_box.h"
 #include "sys_info_launcher.h"
 
+#include <memory>
 #include <string>
 
 AboutForm::AboutForm(AboutView view, const AboutServices &services)
-    : m_view(view), m_services(services)
+    : m_view(view), m_services(services), m_work(services.windowThread)
 {
 }
 
@@ -31,18 +32,36 @@ void AboutForm::cmdOK_Click()
 void AboutForm::cmdMail_Click()
 {
     const std::string address = hostlens::AuthorEmail;
-    const LaunchResult result = m_services.launcher.Launch(
-        "Start mailto:" + address + "?Subject=Hostlens1", WindowStyle::MinimizedFocus);
-    if (result.started)
-        return;
-    std::string text = "A new mail message to " + address + " could not be opened.";
-    if (!result.error.empty())
-        text += "\n\n" + result.error;
-    m_services.messageBox.MsgBox(text, MsgBoxStyle::Critical);
+    const auto result = std::make_shared<LaunchResult>();
+    auto launch = [&launcher = m_services.launcher, address, result] {
+        *result = launcher.Launch("Start mailto:" + address + "?Subject=Hostlens1",
+                                  WindowStyle::MinimizedFocus);
+    };
+    auto shown = [this, address, result] {
+        if (result->started)
+            return;
+        std::string text = "A new mail message to " + address + " could not be opened.";
+        if (!result->error.empty())
+            text += "\n\n" + result->error;
+        m_services.messageBox.MsgBox(text, MsgBoxStyle::Critical);
+    };
+    // A click while the last one's launch is still starting adds nothing.
+    if (m_work.Run("mail", std::move(launch), shown) == BackgroundWork::Start::Failed)
+        shown();
 }
 
 void AboutForm::cmdSysInfo_Click()
 {
-    StartSysInfo(m_services.registry, m_services.registryText, m_services.fileProbe,
-                 m_services.launcher, m_services.messageBox);
+    const auto started = std::make_shared<bool>(false);
+    auto lookUp = [services = m_services, started] {
+        *started = LaunchSysInfo(services.registry, services.registryText, services.fileProbe,
+                                 services.launcher);
+    };
+    auto shown = [this, started] {
+        if (!*started)
+            m_services.messageBox.MsgBox(SysInfoKeys::UnavailableText, MsgBoxStyle::OkOnly);
+    };
+    // A click while the last one's look-up still runs adds nothing.
+    if (m_work.Run("system information", std::move(lookUp), shown) == BackgroundWork::Start::Failed)
+        shown();
 }

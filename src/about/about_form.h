@@ -1,6 +1,7 @@
 #pragma once
 
 #include "about_services.h"
+#include "background_work.h"
 
 class TextControl;
 class WindowControl;
@@ -14,6 +15,11 @@ struct AboutView {
 
 // The About dialog's behaviour, whatever toolkit draws it: the load handler and the three
 // buttons. The window routes its events here and keeps nothing else.
+//
+// The mail link's launch and the System Information tool's look-up and launch may wait for a
+// filesystem that stopped answering; they run off the dialog's thread, which waits for them a
+// short while, and the message a failure gives comes when they end (BackgroundWork). What ends
+// after the dialog has gone shows nothing.
 class AboutForm
 {
 public:
@@ -24,7 +30,11 @@ public:
     void cmdMail_Click();
     void cmdSysInfo_Click();
 
+    // A button's work whose outcome has not been shown yet.
+    bool Waiting() const { return m_work.Waiting(); }
+
 private:
     AboutView m_view;
     AboutServices m_services;
+    BackgroundWork m_work; // last, so it goes first
 };

@@ -40,6 +40,8 @@ public:
     explicit frmAbout(const AboutServices &services);
     ~frmAbout() override;
 
+    const AboutForm &form() const { return *m_form; }
+
 protected:
     void changeEvent(QEvent *event) override;
 

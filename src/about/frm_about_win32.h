@@ -18,6 +18,8 @@ public:
     void setCaption(const std::string &text) override;
     void Unload() override;
 
+    const AboutForm &form() const { return m_form; }
+
 protected:
     void onClick(const layout::Control &button) override;
 

@@ -125,6 +125,7 @@ std::int32_t LinuxRegistry::RegOpenKeyExA(RegHandle root, const std::string &sub
 {
     result = 0;
     std::vector<std::string> parts;
+    std::unique_lock lock(m_mutex);
     if (root == Reg::LocalMachine) {
         // the root itself
     } else if (auto it = m_open.find(root); it != m_open.end()) {
@@ -144,11 +145,14 @@ std::int32_t LinuxRegistry::RegOpenKeyExA(RegHandle root, const std::string &sub
 
     OpenKey key{parts, {}};
     if (parts.size() == toolKeyParts().size()) {
+        // The search may wait for a directory's filesystem; other calls need not wait with it.
+        lock.unlock();
         std::optional<std::string> tool =
             FindSysInfoTool(m_searchPath ? *m_searchPath : posixio::environmentSearchPath());
         if (!tool)
             return Reg::FileNotFound;
         key.toolPath = std::move(*tool);
+        lock.lock();
     }
 
     if ((samDesired & ~GrantedAccess) != 0)
@@ -168,6 +172,7 @@ std::int32_t LinuxRegistry::RegQueryValueExA(RegHandle key, const std::string &v
                                              std::uint32_t &type, std::uint8_t *data,
                                              std::uint32_t &byteCount)
 {
+    std::lock_guard lock(m_mutex);
     const OpenKey *open = nullptr;
     if (auto it = m_open.find(key); it != m_open.end())
         open = &it->second;
@@ -196,5 +201,6 @@ std::int32_t LinuxRegistry::RegCloseKey(RegHandle key)
 {
     if (isPredefinedRoot(key))
         return Reg::Success;
+    std::lock_guard lock(m_mutex);
     return m_open.erase(key) == 1 ? Reg::Success : Reg::InvalidHandle;
 }

@@ -4,12 +4,14 @@
 #include "registry_port.h"
 
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 // The registry as this program sees it on Linux: a read-only view of the machine's keys that
 // holds one value, the System Information tool's path. See registry_linux.cpp for the rule.
+// Its calls may come from several threads at once.
 class LinuxRegistry : public RegistryPort
 {
 public:
@@ -38,6 +40,7 @@ private:
     };
 
     std::optional<std::vector<std::string>> m_searchPath;
+    std::mutex m_mutex; // for the open keys
     std::map<RegHandle, OpenKey> m_open;
     RegHandle m_nextHandle = 0x100;
 };

@@ -80,36 +80,38 @@ KeyLookup GetKeyValue(RegistryPort &registry, const PlatformText &registryText, 
     return KeyLookup::Found;
 }
 
+bool LaunchSysInfo(RegistryPort &registry, const PlatformText &registryText, FileProbe &fileProbe,
+                   CommandLauncher &launcher)
+{
+    std::string path;
+    switch (GetKeyValue(registry, registryText, Reg::LocalMachine, SysInfoKeys::PathKey,
+                        SysInfoKeys::PathValue, path)) {
+    case KeyLookup::Found:
+        // The full path as read, unquoted: the launcher finds the program in it even when it has
+        // blanks. A launch that fails ends the search here.
+        return launcher.Launch(path, WindowStyle::NormalFocus).started;
+    case KeyLookup::NoData:
+        return false;
+    case KeyLookup::NotFound:
+        break;
+    }
+
+    if (GetKeyValue(registry, registryText, Reg::LocalMachine, SysInfoKeys::LocationKey,
+                    SysInfoKeys::LocationValue, path) != KeyLookup::Found)
+        return false;
+    // An empty directory would make the name below relative to wherever the program runs: a
+    // tool nobody put there.
+    if (path.empty())
+        return false;
+    path += SysInfoKeys::ToolFile;
+    if (!fileProbe.isOrdinaryFile(path))
+        return false;
+    return launcher.Launch(path, WindowStyle::NormalFocus).started;
+}
+
 void StartSysInfo(RegistryPort &registry, const PlatformText &registryText, FileProbe &fileProbe,
                   CommandLauncher &launcher, MessageBoxPort &messageBox)
 {
-    auto tryLaunch = [&]() -> bool {
-        std::string path;
-        switch (GetKeyValue(registry, registryText, Reg::LocalMachine, SysInfoKeys::PathKey,
-                            SysInfoKeys::PathValue, path)) {
-        case KeyLookup::Found:
-            // The full path as read, unquoted: the launcher finds the program in it even when it
-            // has blanks. A launch that fails ends the search here.
-            return launcher.Launch(path, WindowStyle::NormalFocus).started;
-        case KeyLookup::NoData:
-            return false;
-        case KeyLookup::NotFound:
-            break;
-        }
-
-        if (GetKeyValue(registry, registryText, Reg::LocalMachine, SysInfoKeys::LocationKey,
-                        SysInfoKeys::LocationValue, path) != KeyLookup::Found)
-            return false;
-        // An empty directory would make the name below relative to wherever the program runs:
-        // a tool nobody put there.
-        if (path.empty())
-            return false;
-        path += SysInfoKeys::ToolFile;
-        if (!fileProbe.isOrdinaryFile(path))
-            return false;
-        return launcher.Launch(path, WindowStyle::NormalFocus).started;
-    };
-
-    if (!tryLaunch())
+    if (!LaunchSysInfo(registry, registryText, fileProbe, launcher))
         messageBox.MsgBox(SysInfoKeys::UnavailableText, MsgBoxStyle::OkOnly);
 }

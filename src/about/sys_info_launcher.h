@@ -33,6 +33,10 @@ KeyLookup GetKeyValue(RegistryPort &registry, const PlatformText &registryText, 
 // take.
 void StartSysInfo(RegistryPort &registry, const PlatformText &registryText, FileProbe &fileProbe,
                   CommandLauncher &launcher, MessageBoxPort &messageBox);
+// Its look-up and launch alone: true when the tool was started, false when the message is due.
+// The look-up and the launch may wait for a filesystem as long as it takes.
+bool LaunchSysInfo(RegistryPort &registry, const PlatformText &registryText, FileProbe &fileProbe,
+                   CommandLauncher &launcher);
 
 // The registry entries the tool is looked up in, in the order they are tried.
 namespace SysInfoKeys

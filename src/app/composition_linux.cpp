@@ -108,8 +108,18 @@ std::optional<int64_t> LinuxDisplay::refreshMilliHz(const ModeRecord &record) co
 
 LinuxComposition::LinuxComposition() : LinuxComposition(Options{}) {}
 
+namespace
+{
+LinuxDriveSource::Options DrivesOf(const LinuxComposition::Options &options)
+{
+    LinuxDriveSource::Options drives;
+    drives.probeProgram = options.driveProbe;
+    return drives;
+}
+} // namespace
+
 LinuxComposition::LinuxComposition(const Options &options)
-    : display(options.displayName, options.sessionBus),
+    : drives(DrivesOf(options)), display(options.displayName, options.sessionBus),
       messages(options.messages ? *options.messages : qtMessages),
       about([this] { return new frmAbout(aboutServices); })
 {
@@ -117,5 +127,6 @@ LinuxComposition::LinuxComposition(const Options &options)
 
 MainFormServices LinuxComposition::mainWindow()
 {
-    return {system, platformText, drives, modes, launcher, messages, format, clock, about};
+    return {system,   platformText, drives, modes, launcher,
+            messages, format,       clock,  about, windowThread};
 }

@@ -15,6 +15,7 @@
 #include "registry_linux.h"
 #include "side_thread.h"
 #include "system_source_linux.h"
+#include "window_thread_qt.h"
 
 #include <QDBusConnection>
 
@@ -62,12 +63,15 @@ std::unique_ptr<DisplayPort> OpenDisplayDriver(const std::string &displayName,
 
 // Every real adapter of the Linux program, wired as the program runs them: what main() hands
 // the windows, and what the benchmarks and the tests over the real machine use too. Builds no
-// window; must outlive the windows it serves.
+// window; must outlive the windows it serves, and be made on their thread.
 struct LinuxComposition {
     struct Options {
         std::string displayName;            // the X display; empty: DISPLAY
         MessageBoxPort *messages = nullptr; // nullptr: the Qt message boxes
         std::function<QDBusConnection()> sessionBus; // null: the session's own, if any
+        // The drive probe's executable; unset: the one installed with the program, else the
+        // program itself (LinuxDriveSource).
+        std::optional<std::string> driveProbe;
     };
 
     LinuxComposition();
@@ -77,6 +81,8 @@ struct LinuxComposition {
 
     MainFormServices mainWindow();
 
+    // First, so it goes last: after every window that hands work back through it.
+    QtWindowThread windowThread;
     LinuxSystemSource system;
     LinuxPlatformText platformText;
     LinuxDriveSource drives;
@@ -90,6 +96,6 @@ struct LinuxComposition {
     LinuxRegistryText registryText;
     QtRegionalFormat format;
     LinuxLocalClock clock;
-    AboutServices aboutServices{registry, files, launcher, messages, registryText};
+    AboutServices aboutServices{registry, files, launcher, messages, registryText, windowThread};
     QtAboutBox about;
 };

@@ -18,6 +18,7 @@
 #include "registry_win32.h"
 #include "resource_ids.h"
 #include "system_source_win32.h"
+#include "window_thread_win32.h"
 
 #include <windows.h>
 
@@ -30,6 +31,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     HICON icon = static_cast<HICON>(
         LoadImageW(instance, MAKEINTRESOURCEW(IDI_HOSTLENS), IMAGE_ICON, 32, 32, 0));
 
+    // First, so it goes last: after every window that hands work back through it.
+    Win32WindowThread windowThread;
     Win32SystemSource system;
     Win32PlatformText platformText;
     Win32DriveSource drives;
@@ -41,13 +44,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     Win32FileProbe files;
     Win32RegionalFormat format;
     Win32LocalClock clock;
-    AboutServices aboutServices{registry, files, launcher, messages, platformText};
+    AboutServices aboutServices{registry, files, launcher, messages, platformText, windowThread};
     Win32AboutBox about(aboutServices, icon);
 
     int rc = 1;
     {
         frmHostlensWin32 main(MainFormServices{system, platformText, drives, modes, launcher,
-                                               messages, format, clock, about},
+                                               messages, format, clock, about, windowThread},
                               icon);
         if (main.hwnd()) {
             main.Form_Load();

@@ -15,7 +15,10 @@ class QWidget;
 
 // Before the QApplication. The program draws with Qt's raster engine alone, so on X11 Qt need
 // not load its OpenGL integration for the first window, nor the OpenGL libraries and the server
-// queries that come with it. A choice the user made in QT_XCB_GL_INTEGRATION stands.
+// queries that come with it. Nor does it hand its few changed pixels a second to the X server in
+// shared memory, which makes each paint wait a round trip for the server to be done with the
+// last: sent over the connection, they cost the idle program less. A choice the user made in
+// QT_XCB_GL_INTEGRATION or QT_XCB_NO_MITSHM stands.
 void BeforeApplication();
 
 // Made just before the QApplication and released once it exists: where the platform cannot open

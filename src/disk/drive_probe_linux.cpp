@@ -3,20 +3,28 @@
 #include "fd_message_linux.h"
 #include "posixio.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+// Defined by an executable that serves as the drive probe when started as one (the program):
+// only such an executable may start itself. Tests and tools linking this room lack it.
+extern "C" bool HostlensServesAsDriveProbe() __attribute__((weak));
+
 namespace
 {
 
 constexpr size_t kAnswerLimit = 4096;
+// How often a caller waiting for an answer asks whether the probe is still there.
+constexpr int kCheckMs = 250;
 
 std::string DirectoryOf(const std::string &path)
 {
@@ -52,7 +60,16 @@ std::string DriveProbe::Installed()
         if (posixio::isExecutableFile(path))
             return path;
     }
+    // The running executable itself, even when its file was replaced or removed since.
+    if (HostlensServesAsDriveProbe && HostlensServesAsDriveProbe())
+        return "/proc/self/exe";
     return {};
+}
+
+pid_t DriveProbe::Pid()
+{
+    std::lock_guard lock(m_mutex);
+    return m_pid;
 }
 
 void DriveProbe::Reap()
@@ -68,9 +85,31 @@ void DriveProbe::Reap()
     }
 }
 
+bool DriveProbe::Alive()
+{
+    if (m_pid <= 0)
+        return false;
+    int status = 0;
+    const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
+    if (r == m_pid || (r < 0 && errno == ECHILD)) {
+        m_pid = -1; // ended and reaped: nothing to wait for
+        return false;
+    }
+    // A zombie main thread (or the process gone from /proc): the probe was killed, whatever
+    // thread of it still waits in the kernel.
+    char text[512];
+    const ssize_t n = ::pread(m_state.get(), text, sizeof text - 1, 0);
+    if (n <= 0)
+        return false;
+    text[n] = '\0';
+    const char *close = std::strrchr(text, ')');
+    return close && close[1] == ' ' && close[2] != 'Z' && close[2] != 'X';
+}
+
 void DriveProbe::Gone()
 {
     m_control.reset();
+    m_state.reset();
     if (m_pid > 0)
         m_gone.push_back(m_pid);
     m_pid = -1;
@@ -79,6 +118,8 @@ void DriveProbe::Gone()
 int DriveProbe::Control()
 {
     Reap();
+    if (m_control && !Alive())
+        Gone();
     if (m_control || m_program.empty())
         return m_control.get();
 
@@ -121,10 +162,21 @@ int DriveProbe::Control()
     }
     m_control = std::move(mine);
     m_pid = pid;
+    // Opened while the child cannot have been reaped, so it is this probe's.
+    m_state = posixio::openFile("/proc/" + std::to_string(pid) + "/stat");
     return m_control.get();
 }
 
 std::optional<VolumeAnswer> DriveProbe::Ask(const VolumeQuery &query)
+{
+    std::optional<Pending> pending = Send(query);
+    std::optional<VolumeAnswer> answer;
+    if (pending)
+        Receive(*pending, answer);
+    return answer;
+}
+
+std::optional<DriveProbe::Pending> DriveProbe::Send(const VolumeQuery &query)
 {
     const std::string message = EncodeVolumeQuery(query);
     if (message.empty())
@@ -132,46 +184,78 @@ std::optional<VolumeAnswer> DriveProbe::Ask(const VolumeQuery &query)
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
         return std::nullopt;
-    const posixio::Fd mine(pair[0]);
+    Pending pending;
+    pending.socket.reset(pair[0]);
     posixio::Fd theirs(pair[1]);
 
-    bool sent = false;
-    {
-        std::lock_guard lock(m_mutex);
-        // A probe that went away is started once more, and asked again.
-        for (int attempt = 0; attempt < 2 && !sent; ++attempt) {
-            const int control = Control();
-            if (control < 0)
-                break;
-            iovec part{const_cast<char *>(message.data()), message.size()};
-            OneFdSpace space;
-            msghdr header = OneFdMessage(part, space);
-            cmsghdr *passed = CMSG_FIRSTHDR(&header);
-            passed->cmsg_level = SOL_SOCKET;
-            passed->cmsg_type = SCM_RIGHTS;
-            passed->cmsg_len = CMSG_LEN(sizeof(int));
-            const int fd = theirs.get();
-            std::memcpy(CMSG_DATA(passed), &fd, sizeof fd);
-            ssize_t n;
-            do {
-                n = ::sendmsg(control, &header, MSG_NOSIGNAL);
-            } while (n < 0 && errno == EINTR);
-            if (n == static_cast<ssize_t>(message.size()))
-                sent = true;
-            else
-                Gone();
+    std::lock_guard lock(m_mutex);
+    // A probe that went away is started once more, and asked again.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int control = Control();
+        if (control < 0)
+            return std::nullopt;
+        iovec part{const_cast<char *>(message.data()), message.size()};
+        OneFdSpace space;
+        msghdr header = OneFdMessage(part, space);
+        cmsghdr *passed = CMSG_FIRSTHDR(&header);
+        passed->cmsg_level = SOL_SOCKET;
+        passed->cmsg_type = SCM_RIGHTS;
+        passed->cmsg_len = CMSG_LEN(sizeof(int));
+        const int fd = theirs.get();
+        std::memcpy(CMSG_DATA(passed), &fd, sizeof fd);
+        ssize_t n;
+        do {
+            n = ::sendmsg(control, &header, MSG_NOSIGNAL);
+        } while (n < 0 && errno == EINTR);
+        if (n == static_cast<ssize_t>(message.size())) {
+            pending.askedOf = m_pid;
+            return pending; // the probe holds its own copy of the answer's socket now
         }
+        Gone();
     }
-    theirs.reset(); // the probe holds its own copy now
-    if (!sent)
-        return std::nullopt;
+    return std::nullopt;
+}
 
-    char answer[kAnswerLimit];
+DriveProbe::Outcome DriveProbe::Receive(Pending &pending, std::optional<VolumeAnswer> &answer,
+                                        std::optional<std::chrono::steady_clock::time_point> until)
+{
+    using Clock = std::chrono::steady_clock;
+    for (;;) {
+        int ms = kCheckMs;
+        if (until) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now()).count();
+            ms = static_cast<int>(std::clamp<long long>(left, 0, kCheckMs));
+        }
+        pollfd answered{pending.socket.get(), POLLIN, 0};
+        const int r = ::poll(&answered, 1, ms);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return Outcome::Failed;
+        if (r > 0)
+            break;
+        // No answer yet: a probe that has gone never sends one, yet its sockets may stay open.
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_pid != pending.askedOf)
+                return Outcome::Failed; // it was found gone and replaced meanwhile
+            if (!Alive()) {
+                Gone();
+                return Outcome::Failed;
+            }
+        }
+        if (until && Clock::now() >= *until)
+            return Outcome::NotYet;
+    }
+
+    char text[kAnswerLimit];
     ssize_t n;
     do {
-        n = ::recv(mine.get(), answer, sizeof answer, 0);
+        n = ::recv(pending.socket.get(), text, sizeof text, MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
     if (n <= 0)
-        return std::nullopt; // the probe went away, or could not answer
-    return DecodeVolumeAnswer(std::string_view(answer, static_cast<size_t>(n)));
+        return Outcome::Failed; // the probe went away, or could not answer
+    answer = DecodeVolumeAnswer(std::string_view(text, static_cast<size_t>(n)));
+    return answer ? Outcome::Answered : Outcome::Failed;
 }

@@ -3,8 +3,6 @@
 #include "drive_source.h"
 #include "regional_format.h"
 
-#include <optional>
-
 // The report runs in continue-on-error mode: each step is tried on its own, and a failing step
 // sets the report's error flag and lets the report go on with the next step. A test whose own
 // evaluation fails counts as true.
@@ -29,58 +27,100 @@ std::string TypeText(const std::optional<int> &code, bool &error)
 
 // A size: one read for the test, another for the text. A failed second read writes
 // nothing, so the field keeps the text it had.
-void ShowSize(DriveObject &drive, std::optional<uint64_t> (DriveObject::*read)(),
-              std::string &field, const RegionalFormat &format, bool &error)
+void ShowSize(const std::optional<double> (&reads)[2], std::string &field,
+              const RegionalFormat &format, bool &error)
 {
-    const std::optional<uint64_t> tested = (drive.*read)();
     bool atLeastOneMb = true;
-    if (tested)
-        atLeastOneMb = static_cast<double>(*tested) / 1024.0 >= 1024.0;
+    if (reads[0])
+        atLeastOneMb = *reads[0] / 1024.0 >= 1024.0;
     else
         error = true;
 
-    const std::optional<uint64_t> bytes = (drive.*read)();
-    if (!bytes) {
+    if (!reads[1]) {
         error = true;
         return;
     }
     if (atLeastOneMb)
-        field = format.formatNumber(static_cast<double>(*bytes) / 1048576.0, 2) + " MB";
+        field = format.formatNumber(*reads[1] / 1048576.0, 2) + " MB";
     else
-        field = format.formatNumber(static_cast<double>(*bytes) / 1024.0, 0) + " KB";
+        field = format.formatNumber(*reads[1] / 1024.0, 0) + " KB";
 }
 
 } // namespace
 
-std::string ReportDrive(DriveSource &source, const std::string &letter, DiskFields &fields,
-                        const RegionalFormat &format)
+void ResolveDrive(DriveCalls &calls, const std::string &letter, const DriveProgress &progress)
 {
-    bool error = false; // cleared at the start of each report, never during it
-
-    // Declared before the drive object, so the drive is released first.
-    std::unique_ptr<FileSystemObject> fso = source.CreateFileSystemObject();
-    if (!fso)
-        error = true;
+    DriveFacts &facts = calls.facts;
+    const auto came = [&] {
+        if (progress)
+            progress(facts);
+    };
+    calls.resolved = true;
+    facts.fileSystem = calls.fileSystem != nullptr;
+    if (!calls.fileSystem)
+        return;
 
     // Resolving the letter is one step: a failed call skips the ones after it.
-    std::unique_ptr<DriveObject> drive;
-    if (fso) {
-        const std::optional<std::string> absolute = fso->GetAbsolutePathName(letter + ":\\");
-        const std::optional<std::string> name =
-            absolute ? fso->GetDriveName(*absolute) : std::nullopt;
-        if (name)
-            drive = fso->GetDrive(*name);
+    facts.absolutePath = calls.fileSystem->GetAbsolutePathName(letter + ":\\");
+    came();
+    if (facts.absolutePath) {
+        facts.driveName = calls.fileSystem->GetDriveName(*facts.absolutePath);
+        came();
     }
-    if (!drive)
-        error = true;
+    if (facts.driveName)
+        calls.drive = calls.fileSystem->GetDrive(*facts.driveName);
+    facts.drive = calls.drive != nullptr;
+    if (calls.drive)
+        facts.description = calls.drive->Description();
+    came();
+    if (!calls.drive)
+        return;
+    facts.type = calls.drive->DriveType();
+    came();
+}
 
-    std::optional<int> typeCode;
-    if (drive)
-        typeCode = drive->DriveType();
-    if (!typeCode)
-        error = true;
+void ReadDriveFacts(DriveCalls &calls, const DriveProgress &progress)
+{
+    DriveFacts &facts = calls.facts;
+    const auto came = [&] {
+        if (progress)
+            progress(facts);
+    };
+    // A type that cannot be read ends the report before the drive's own facts.
+    if (calls.drive && facts.type) {
+        facts.serial = calls.drive->SerialNumber();
+        came();
+        // The sizes are read even when the medium is not ready.
+        for (std::optional<double> &read : facts.available) {
+            read = calls.drive->AvailableSpace();
+            came();
+        }
+        for (std::optional<double> &read : facts.total) {
+            read = calls.drive->TotalSize();
+            came();
+        }
+    }
+    calls.drive.reset();
+    calls.fileSystem.reset();
+}
 
-    const std::string typeText = TypeText(typeCode, error);
+DriveFacts GatherDriveFacts(std::unique_ptr<FileSystemObject> fileSystem, const std::string &letter,
+                            const DriveProgress &progress)
+{
+    DriveCalls calls;
+    calls.fileSystem = std::move(fileSystem);
+    ResolveDrive(calls, letter, progress);
+    ReadDriveFacts(calls, progress);
+    return calls.facts;
+}
+
+std::string ApplyDriveFacts(const DriveFacts &facts, DiskFields &fields,
+                            const RegionalFormat &format)
+{
+    bool error = false; // cleared at the start of each report, never during it
+    if (!facts.fileSystem || !facts.drive || !facts.type)
+        error = true;
+    const std::string typeText = TypeText(facts.type, error);
 
     // Anything failed so far: the letter names no drive we can read.
     if (error) {
@@ -92,8 +132,8 @@ std::string ReportDrive(DriveSource &source, const std::string &letter, DiskFiel
     }
 
     fields.lblDrive = typeText;
-    if (const std::optional<int64_t> serial = drive->SerialNumber())
-        fields.lblSN = std::to_string(*serial);
+    if (facts.serial)
+        fields.lblSN = std::to_string(*facts.serial);
     else
         error = true;
 
@@ -105,9 +145,14 @@ std::string ReportDrive(DriveSource &source, const std::string &letter, DiskFiel
     }
 
     // The sizes are tried even when the medium is not ready.
-    ShowSize(*drive, &DriveObject::AvailableSpace, fields.lblFree, format, error);
-    ShowSize(*drive, &DriveObject::TotalSize, fields.lblTot, format, error);
+    ShowSize(facts.available, fields.lblFree, format, error);
+    ShowSize(facts.total, fields.lblTot, format, error);
+    return facts.description;
+}
 
-    // The drive object and then the file-system object are released on the way out.
-    return drive->Description();
+std::string ReportDrive(DriveSource &source, const std::string &letter, DiskFields &fields,
+                        const RegionalFormat &format)
+{
+    return ApplyDriveFacts(GatherDriveFacts(source.CreateFileSystemObject(), letter), fields,
+                           format);
 }

@@ -21,23 +21,22 @@
 // SCSI type 5: CD-ROM; zram/ram: RAM Disc; removable flag: Removable), then an iso9660 or udf
 // filesystem is a CD-ROM, and everything else is a Hard Disk.
 //
-// No filesystem may hold the window, whatever its kind: a local disk that stopped answering, a
-// FUSE daemon that hangs, a share behind a dead link. A report's filesystem facts are gathered
-// in the drive probe process (DriveProbe), with one budget for the whole report (500 ms from
-// the making of its file-system object; TimedGather): past it the report goes on without them,
-// and its steps read the facts that came, so the drive shows as not ready. A query past its
-// budget is left to end in the background; until it does, the drive is stuck and later
-// reports do not wait for it at all.
+// No filesystem may hold the program, whatever its kind: a local disk that stopped answering, a
+// FUSE daemon that hangs, a share behind a dead link. A drive's own facts (serial, sizes) are
+// asked of its filesystem in the drive probe process (DriveProbe), in one query at the first
+// of them, so a query that never returns keeps the probe, not the program, from ending. The
+// letter map and the type come from /proc and sysfs, which never wait for a filesystem, so a
+// window resolves the letter on its own thread and waits there for the probe's answer a short
+// while (FactsReady); an answer that takes longer is waited for on a thread of the report's own
+// (DriveReports), as long as it takes.
 #include "drive_source_linux.h"
 
 #include "drive_probe_linux.h"
 #include "mountinfo_linux.h"
 #include "posixio.h"
 #include "sysfs_block_linux.h"
-#include "timed_gather.h"
 #include "volume_id.h"
 
-#include <atomic>
 #include <mutex>
 
 #include <linux/magic.h>
@@ -107,10 +106,8 @@ std::vector<DriveEntry> LoadDriveMap(const std::string &mountInfoPath, const std
 struct LinuxDriveState {
     std::string sysfsRoot;
     std::string devRoot;
-    std::atomic<std::chrono::milliseconds::rep> budgetMs{500};
-    VolumeProbe probe;                  // empty: the real statfs
-    std::shared_ptr<DriveProbe> helper; // null: queries on threads of the program
-    TimedGather gather;                 // the queries in flight, one per drive at most
+    VolumeProbe probe;                  // empty: the real statfs, in the probe
+    std::shared_ptr<DriveProbe> helper; // null: no probe to be had
 
     std::mutex lettersMutex; // for the two below
     std::unique_ptr<MountTable> mounts;
@@ -120,13 +117,15 @@ struct LinuxDriveState {
 namespace
 {
 
-// One drive as a report found it: the map's entry, its type, and the facts its filesystem gave
-// within the report's budget.
+// One drive as a report found it: the map's entry and its type, and the facts its filesystem
+// gives, asked for at the first of them.
 class LinuxDrive : public DriveObject
 {
 public:
-    LinuxDrive(DriveEntry drive, int type, std::optional<VolumeAnswer> answer)
-        : m_drive(std::move(drive)), m_type(type), m_answer(std::move(answer))
+    LinuxDrive(std::shared_ptr<LinuxDriveState> state, DriveEntry drive, int type,
+               std::optional<VolumeQuery> query)
+        : m_state(std::move(state)), m_drive(std::move(drive)), m_type(type),
+          m_query(std::move(query))
     {
     }
 
@@ -134,28 +133,31 @@ public:
 
     std::optional<int64_t> SerialNumber() override
     {
-        if (!m_answer)
+        const std::optional<VolumeAnswer> &answer = Answer();
+        if (!answer)
             return std::nullopt;
-        std::optional<uint32_t> id = m_answer->volumeId;
-        if (!id && m_answer->facts)
-            id = m_answer->facts->fsid;
+        std::optional<uint32_t> id = answer->volumeId;
+        if (!id && answer->facts)
+            id = answer->facts->fsid;
         if (!id)
             return std::nullopt;
         return static_cast<int32_t>(*id);
     }
 
-    std::optional<uint64_t> AvailableSpace() override
+    std::optional<double> AvailableSpace() override
     {
-        if (!m_answer || !m_answer->facts)
+        const std::optional<VolumeAnswer> &answer = Answer();
+        if (!answer || !answer->facts)
             return std::nullopt;
-        return m_answer->facts->bytesAvailable;
+        return answer->facts->bytesAvailable();
     }
 
-    std::optional<uint64_t> TotalSize() override
+    std::optional<double> TotalSize() override
     {
-        if (!m_answer || !m_answer->facts)
+        const std::optional<VolumeAnswer> &answer = Answer();
+        if (!answer || !answer->facts)
             return std::nullopt;
-        return m_answer->facts->bytesTotal;
+        return answer->facts->bytesTotal();
     }
 
     // Paths are the kernel's bytes; shown as they are.
@@ -171,40 +173,65 @@ public:
                m_drive.mount.fsType + ")";
     }
 
+    // The probe's answer waited for until `until`; a test's stand-in cannot be.
+    bool FactsReady(std::chrono::steady_clock::time_point until) override
+    {
+        if (m_asked)
+            return true;
+        if (!m_query || !m_state->helper || m_state->probe)
+            return !m_query || (!m_state->helper && !m_state->probe);
+        if (!m_pending)
+            m_pending = m_state->helper->Send(*m_query);
+        if (m_pending &&
+            m_state->helper->Receive(*m_pending, m_answer, until) == DriveProbe::Outcome::NotYet)
+            return false;
+        m_pending.reset();
+        m_asked = true;
+        return true;
+    }
+
 private:
+    // The one query of this drive object, made at the first fact asked (or by FactsReady);
+    // nothing for a drive without a mounted filesystem, or when the probe could not answer.
+    const std::optional<VolumeAnswer> &Answer()
+    {
+        if (m_asked)
+            return m_answer;
+        m_asked = true;
+        if (!m_query)
+            return m_answer;
+        if (m_state->probe) {
+            m_answer = AnswerVolumeQuery(*m_query, m_state->probe);
+        } else if (m_state->helper) {
+            if (!m_pending)
+                m_pending = m_state->helper->Send(*m_query);
+            if (m_pending)
+                m_state->helper->Receive(*m_pending, m_answer);
+            m_pending.reset();
+        }
+        return m_answer;
+    }
+
+    std::shared_ptr<LinuxDriveState> m_state;
     DriveEntry m_drive;
     int m_type;
-    std::optional<VolumeAnswer> m_answer; // nothing: no answer within the budget
+    std::optional<VolumeQuery> m_query;
+    std::optional<DriveProbe::Pending> m_pending; // a query sent, its answer not yet read
+    bool m_asked = false;
+    std::optional<VolumeAnswer> m_answer;
 };
 
-// The facts of a mounted drive's filesystem, within the report's budget. `kernelName`: the
-// device under a local filesystem, empty when there is none.
-std::optional<VolumeAnswer> Gather(LinuxDriveState &state, const DriveEntry &drive,
-                                   const std::string &kernelName,
-                                   TimedGather::Clock::time_point deadline)
+// The query of a mounted drive's filesystem. `kernelName`: the device under a local filesystem,
+// empty when there is none.
+VolumeQuery QueryOf(const LinuxDriveState &state, const DriveEntry &drive,
+                    const std::string &kernelName)
 {
     VolumeQuery query;
     query.volume = {drive.mount.mountPoint, drive.mount.mountId};
     query.devRoot = state.devRoot;
     if (!drive.network && HasVolumeId(drive.mount.fsType))
         query.kernelName = kernelName;
-    const std::string key = std::to_string(drive.mount.mountId) + '\n' + drive.mount.mountPoint +
-                            '\n' + drive.mount.source;
-
-    const auto answer = std::make_shared<std::optional<VolumeAnswer>>();
-    std::function<void()> job;
-    if (state.helper) {
-        job = [answer, helper = state.helper, query] {
-            *answer = helper->Ask(query);
-            if (!*answer && helper->CannotStart())
-                *answer = AnswerVolumeQuery(query);
-        };
-    } else {
-        job = [answer, probe = state.probe, query] { *answer = AnswerVolumeQuery(query, probe); };
-    }
-    if (state.gather.Run(key, std::move(job), deadline) != TimedGather::Outcome::Done)
-        return std::nullopt;
-    return *answer;
+    return query;
 }
 
 // "D", "D:" or "D:\" in either case; 0 for anything else.
@@ -225,10 +252,7 @@ char LetterOf(std::string_view text)
 class LinuxFileSystem : public FileSystemObject
 {
 public:
-    LinuxFileSystem(std::shared_ptr<LinuxDriveState> state, TimedGather::Clock::time_point deadline)
-        : m_state(std::move(state)), m_deadline(deadline)
-    {
-    }
+    explicit LinuxFileSystem(std::shared_ptr<LinuxDriveState> state) : m_state(std::move(state)) {}
 
     std::optional<std::string> GetAbsolutePathName(const std::string &path) override
     {
@@ -263,22 +287,21 @@ public:
             if (drive.letter != letter)
                 continue;
             if (!drive.mounted)
-                return std::make_unique<LinuxDrive>(drive, DriveTypeFor(drive, std::nullopt),
-                                                    std::nullopt);
+                return std::make_unique<LinuxDrive>(
+                    m_state, drive, DriveTypeFor(drive, std::nullopt), std::nullopt);
             // The sysfs read that finds the disk also names the device the query reads.
             std::string kernelName;
             const int type = DriveTypeFor(
                 drive, drive.network ? std::nullopt
                                      : ReadDiskOf(m_state->sysfsRoot, drive.mount, &kernelName));
-            std::optional<VolumeAnswer> answer = Gather(*m_state, drive, kernelName, m_deadline);
-            return std::make_unique<LinuxDrive>(std::move(drive), type, std::move(answer));
+            VolumeQuery query = QueryOf(*m_state, drive, kernelName);
+            return std::make_unique<LinuxDrive>(m_state, std::move(drive), type, std::move(query));
         }
         return nullptr;
     }
 
 private:
     std::shared_ptr<LinuxDriveState> m_state;
-    TimedGather::Clock::time_point m_deadline; // the end of this report's budget
 };
 
 } // namespace
@@ -306,7 +329,6 @@ LinuxDriveSource::LinuxDriveSource(Options options) : m_state(std::make_shared<L
     m_state->mounts = std::make_unique<MountTable>(std::move(options.mountInfoPath));
     m_state->sysfsRoot = std::move(options.sysfsRoot);
     m_state->devRoot = std::move(options.devRoot);
-    m_state->budgetMs = options.reportBudget.count();
     m_state->probe = std::move(options.probe);
     if (!m_state->probe) {
         const std::string program =
@@ -320,16 +342,15 @@ LinuxDriveSource::~LinuxDriveSource() = default;
 
 std::unique_ptr<FileSystemObject> LinuxDriveSource::CreateFileSystemObject()
 {
-    return std::make_unique<LinuxFileSystem>(
-        m_state, TimedGather::Clock::now() + std::chrono::milliseconds(m_state->budgetMs.load()));
+    return std::make_unique<LinuxFileSystem>(m_state);
 }
 
-int LinuxDriveSource::PendingQueries() const
+bool LinuxDriveSource::ResolvesAtOnce() const
 {
-    return m_state->gather.Pending();
+    return true; // the letters and the types come from /proc and sysfs
 }
 
-void LinuxDriveSource::SetReportBudget(std::chrono::milliseconds budget)
+pid_t LinuxDriveSource::ProbePid() const
 {
-    m_state->budgetMs = budget.count();
+    return m_state->helper ? m_state->helper->Pid() : -1;
 }

@@ -4,11 +4,12 @@
 #include "drive_source.h"
 #include "volume_query_linux.h"
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 // The drive port on the running Linux host: letters from the mount table (see DriveLetters),
 // facts from sysfs and from the one filesystem a report asks about.
@@ -27,14 +28,11 @@ public:
         std::string mountInfoPath = "/proc/self/mountinfo";
         std::string sysfsRoot = "/sys";
         std::string devRoot = "/dev";
-        // The longest a report waits for its drive's filesystem, from the moment its
-        // file-system object is made.
-        std::chrono::milliseconds reportBudget{500};
-        // The drive probe's executable. Unset: the one installed with the program (see
-        // DriveProbe::Installed). Empty, or a probe that cannot be started: the queries run
-        // on threads of the program.
+        // The drive probe's executable. Unset: the one installed with the program, else the
+        // program itself (see DriveProbe::Installed). Empty, or a probe that cannot be
+        // started: no drive's own facts can be read, and the drives show as not ready.
         std::optional<std::string> probeProgram;
-        VolumeProbe probe; // instead of the real statfs, on threads of the program (tests)
+        VolumeProbe probe; // instead of the probe and its statfs, on the caller's thread (tests)
     };
 
     LinuxDriveSource();
@@ -43,11 +41,10 @@ public:
     ~LinuxDriveSource() override;
 
     std::unique_ptr<FileSystemObject> CreateFileSystemObject() override;
+    bool ResolvesAtOnce() const override;
 
-    // Queries still running: those past their report's budget, left to end in the background.
-    int PendingQueries() const;
-    // The budget of the reports that start from now on.
-    void SetReportBudget(std::chrono::milliseconds budget);
+    // The running drive probe's process id; -1 when none runs (tests).
+    pid_t ProbePid() const;
 
 private:
     std::shared_ptr<LinuxDriveState> m_state;

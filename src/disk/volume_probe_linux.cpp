@@ -31,10 +31,10 @@ bool HoldsMount(int fd, const VolumeRef &volume)
 VolumeFacts VolumeFactsOf(uint64_t blocksAvailable, uint64_t blocks, uint64_t fragmentSize,
                           uint64_t blockSize, uint32_t fsidLow, uint32_t fsidHigh)
 {
-    const uint64_t unit = fragmentSize ? fragmentSize : blockSize;
     VolumeFacts facts;
-    facts.bytesAvailable = blocksAvailable * unit;
-    facts.bytesTotal = blocks * unit;
+    facts.blocksAvailable = blocksAvailable;
+    facts.blocks = blocks;
+    facts.blockBytes = fragmentSize ? fragmentSize : blockSize;
     facts.fsid = FoldFsid(fsidLow, fsidHigh);
     return facts;
 }

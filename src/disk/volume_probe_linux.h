@@ -10,12 +10,17 @@
 // the volume id of the device it sits on. These are the calls that can block, for as long as
 // the filesystem or the device takes to answer.
 
-// What one query of a mounted filesystem learns.
+// What one query of a mounted filesystem learns. The sizes stay in blocks: their products with
+// the block size can pass 64 bits.
 struct VolumeFacts {
-    uint64_t bytesAvailable = 0; // to an unprivileged user
-    uint64_t bytesTotal = 0;
+    uint64_t blocksAvailable = 0; // to an unprivileged user
+    uint64_t blocks = 0;
+    uint64_t blockBytes = 0;
     uint32_t fsid = 0; // the filesystem id, folded to 32 bits
     bool operator==(const VolumeFacts &) const = default;
+
+    double bytesAvailable() const { return double(blocksAvailable) * double(blockBytes); }
+    double bytesTotal() const { return double(blocks) * double(blockBytes); }
 };
 
 // The mount a query is about.
@@ -26,7 +31,7 @@ struct VolumeRef {
 };
 
 // The figures statfs gives: the blocks free to users and in all, in units of the fragment size
-// (else the block size), and the filesystem id's two words.
+// (else the block size), and the filesystem id's two words folded.
 VolumeFacts VolumeFactsOf(uint64_t blocksAvailable, uint64_t blocks, uint64_t fragmentSize,
                           uint64_t blockSize, uint32_t fsidLow, uint32_t fsidHigh);
 

@@ -10,7 +10,7 @@ namespace
 {
 
 constexpr std::string_view kQueryTag = "hostlens-volume-query-1";
-constexpr std::string_view kAnswerTag = "hostlens-volume-answer-1";
+constexpr std::string_view kAnswerTag = "hostlens-volume-answer-2";
 
 void Put(std::string &out, std::string_view field)
 {
@@ -94,8 +94,9 @@ std::string EncodeVolumeAnswer(const VolumeAnswer &answer)
     std::string out;
     Put(out, kAnswerTag);
     Put(out, answer.facts ? "1" : "0");
-    PutNumber(out, answer.facts ? answer.facts->bytesAvailable : 0);
-    PutNumber(out, answer.facts ? answer.facts->bytesTotal : 0);
+    PutNumber(out, answer.facts ? answer.facts->blocksAvailable : 0);
+    PutNumber(out, answer.facts ? answer.facts->blocks : 0);
+    PutNumber(out, answer.facts ? answer.facts->blockBytes : 0);
     PutNumber(out, answer.facts ? answer.facts->fsid : 0);
     Put(out, answer.volumeId ? "1" : "0");
     PutNumber(out, answer.volumeId.value_or(0));
@@ -104,15 +105,16 @@ std::string EncodeVolumeAnswer(const VolumeAnswer &answer)
 
 std::optional<VolumeAnswer> DecodeVolumeAnswer(std::string_view message)
 {
-    const auto fields = Fields(message, kAnswerTag, 6);
+    const auto fields = Fields(message, kAnswerTag, 7);
     if (!fields)
         return std::nullopt;
     bool hasFacts = false, hasId = false;
     VolumeFacts facts;
     uint32_t id = 0;
-    if (!ParseFlag((*fields)[0], hasFacts) || !ParseWhole((*fields)[1], facts.bytesAvailable) ||
-        !ParseWhole((*fields)[2], facts.bytesTotal) || !ParseWhole((*fields)[3], facts.fsid) ||
-        !ParseFlag((*fields)[4], hasId) || !ParseWhole((*fields)[5], id))
+    if (!ParseFlag((*fields)[0], hasFacts) || !ParseWhole((*fields)[1], facts.blocksAvailable) ||
+        !ParseWhole((*fields)[2], facts.blocks) || !ParseWhole((*fields)[3], facts.blockBytes) ||
+        !ParseWhole((*fields)[4], facts.fsid) || !ParseFlag((*fields)[5], hasId) ||
+        !ParseWhole((*fields)[6], id))
         return std::nullopt;
     VolumeAnswer answer;
     if (hasFacts)

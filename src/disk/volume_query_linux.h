@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-// One drive's filesystem facts, asked for together and answered together: by the drive probe
-// process (hostlens-drive-probe) over a socket, or on a thread of the program itself.
+// One drive's filesystem facts, asked for together and answered together, by the drive probe
+// process over a socket.
 
 struct VolumeQuery {
     VolumeRef volume;
@@ -23,8 +23,8 @@ struct VolumeAnswer {
     bool operator==(const VolumeAnswer &) const = default;
 };
 
-// Runs the query on this machine: statfs on the mount (or `probe` in its place, for tests) and
-// the volume id of the device.
+// Runs the query on this machine, as the probe does: statfs on the mount (or `probe` in its
+// place, for tests) and the volume id of the device.
 using VolumeProbe = std::function<std::optional<VolumeFacts>(const VolumeRef &)>;
 VolumeAnswer AnswerVolumeQuery(const VolumeQuery &query, const VolumeProbe &probe = {});
 

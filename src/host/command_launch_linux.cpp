@@ -91,7 +91,10 @@ std::size_t LinuxCommandLauncher::unreapedChildren() const
 LaunchResult LinuxCommandLauncher::Launch(const std::string &commandLine, int windowStyle)
 {
     (void)windowStyle; // see the note at the top of the header
-    m_children->collectUnwatched();
+    // Taken now: the search and the start below may wait for a filesystem, and the launcher may
+    // go meanwhile.
+    const std::shared_ptr<Children> children = m_children;
+    children->collectUnwatched();
 
     const ProgramLookup lookup{
         m_searchPath ? *m_searchPath : posixio::environmentSearchPath(),
@@ -136,25 +139,25 @@ LaunchResult LinuxCommandLauncher::Launch(const std::string &commandLine, int wi
     if (rc != 0)
         return {false, "Cannot start \"" + plan.executablePath +
                            "\": " + std::generic_category().message(rc) + "."};
-    watch(pid);
+    watch(children, pid);
     return {true, {}};
 }
 
-void LinuxCommandLauncher::watch(pid_t pid)
+void LinuxCommandLauncher::watch(const std::shared_ptr<Children> &children, pid_t pid)
 {
     {
-        const std::lock_guard<std::mutex> lock(m_children->mutex);
-        m_children->running.insert(pid);
+        const std::lock_guard<std::mutex> lock(children->mutex);
+        children->running.insert(pid);
     }
     try {
-        std::thread([children = m_children, pid] {
+        std::thread([children, pid] {
             collect(pid, true);
             const std::lock_guard<std::mutex> lock(children->mutex);
             children->running.erase(pid);
         }).detach();
     } catch (const std::system_error &) {
         // No thread to spare: collected without waiting at the next launch instead.
-        const std::lock_guard<std::mutex> lock(m_children->mutex);
-        m_children->unwatched.insert(pid);
+        const std::lock_guard<std::mutex> lock(children->mutex);
+        children->unwatched.insert(pid);
     }
 }

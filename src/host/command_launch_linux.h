@@ -24,6 +24,9 @@
 // Each child is collected the moment it ends by a small thread of its own blocked in waitpid on
 // that one process id, so no ended child lingers as a zombie and no SIGCHLD handler of ours
 // competes with anyone else's. A child still running when we exit is left to the system.
+//
+// Launch may be called from any thread, several at once; the search and the start may wait for
+// a filesystem that stopped answering, and the launcher may be destroyed meanwhile.
 class LinuxCommandLauncher : public CommandLauncher
 {
 public:
@@ -42,7 +45,7 @@ public:
 private:
     struct Children;
     // Registers a started child and starts the thread that collects it.
-    void watch(pid_t pid);
+    static void watch(const std::shared_ptr<Children> &children, pid_t pid);
 
     std::optional<std::vector<std::string>> m_searchPath;
     std::shared_ptr<Children> m_children; // shared with the waiting threads, which may outlive us

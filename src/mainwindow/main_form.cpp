@@ -25,7 +25,9 @@ std::string DifferenceText(const std::string &total, const std::string &free,
 }
 
 MainForm::MainForm(MainWindowView view, MainFormServices services)
-    : m_view(view), m_services(services)
+    : m_view(view), m_services(services), m_launches(services.windowThread),
+      m_driveReports(services.drives, services.windowThread,
+                     [this](const std::string &, const DriveFacts &facts) { showDrive(facts); })
 {
 }
 
@@ -91,16 +93,35 @@ void MainForm::Timer1_Timer()
 
 void MainForm::ShowDiskInfo()
 {
+    const std::string letter = m_view.txtDrvlt.text();
+    // Another drive's figures never stand beside the new letter while its own are on their way.
+    if (letter != m_driveShown) {
+        for (TextControl *field :
+             {&m_view.lblDrive, &m_view.lblSN, &m_view.lblFree, &m_view.lblTot}) {
+            field->setText({});
+            field->setToolTip({});
+        }
+        m_driveShown = letter;
+        m_driveTip.clear();
+    }
+    m_driveReports.Report(letter);
+}
+
+void MainForm::showDrive(const DriveFacts &facts)
+{
     DiskFields fields{m_view.lblDrive.text(), m_view.lblSN.text(), m_view.lblFree.text(),
                       m_view.lblTot.text()};
-    const std::string where =
-        ReportDrive(m_services.drives, m_view.txtDrvlt.text(), fields, m_services.format);
+    const std::string where = ApplyDriveFacts(facts, fields, m_services.format);
     m_view.lblDrive.setText(fields.lblDrive);
     m_view.lblSN.setText(fields.lblSN);
     m_view.lblFree.setText(fields.lblFree);
     m_view.lblTot.setText(fields.lblTot);
+    // The same drive a second later: its tooltip stands.
+    if (where == m_driveTip)
+        return;
     for (TextControl *field : {&m_view.lblDrive, &m_view.lblSN, &m_view.lblFree, &m_view.lblTot})
         field->setToolTip(where);
+    m_driveTip = where;
 }
 
 void MainForm::Form_KeyPress(int KeyAscii)
@@ -134,14 +155,21 @@ void MainForm::cmdUndo_Click()
 void MainForm::cmdWindowsUpdate_Click()
 {
     const std::string address = std::string("http://") + hostlens::UpdateHost + "/?IE";
-    const LaunchResult result =
-        m_services.launcher.Launch("Start " + address, WindowStyle::MinimizedFocus);
-    if (result.started)
-        return;
-    std::string text = "The update web site " + address + " could not be opened.";
-    if (!result.error.empty())
-        text += "\n\n" + result.error;
-    m_services.messages.MsgBox(text, MsgBoxStyle::Critical);
+    const auto result = std::make_shared<LaunchResult>();
+    auto launch = [&launcher = m_services.launcher, address, result] {
+        *result = launcher.Launch("Start " + address, WindowStyle::MinimizedFocus);
+    };
+    auto shown = [this, address, result] {
+        if (result->started)
+            return;
+        std::string text = "The update web site " + address + " could not be opened.";
+        if (!result->error.empty())
+            text += "\n\n" + result->error;
+        m_services.messages.MsgBox(text, MsgBoxStyle::Critical);
+    };
+    // A click while the last one's launch is still starting adds nothing.
+    if (m_launches.Run("update site", std::move(launch), shown) == BackgroundWork::Start::Failed)
+        shown();
 }
 
 void MainForm::Exit_Click()

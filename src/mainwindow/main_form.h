@@ -1,5 +1,7 @@
 #pragma once
 
+#include "background_work.h"
+#include "drive_reports.h"
 #include "form_controls.h"
 
 #include <memory>
@@ -15,6 +17,7 @@ class PlatformText;
 class RegionalFormat;
 class SystemInfo;
 class SystemSource;
+class WindowThread;
 
 // The main window itself, as its handlers use it.
 class MainWindowControl : public WindowControl
@@ -64,6 +67,8 @@ struct MainFormServices {
     const RegionalFormat &format;
     const LocalClock &clock;
     AboutBox &about;
+    // The window's thread, where work that ends late hands back what follows it.
+    WindowThread &windowThread;
 };
 
 // The main window's behaviour, whatever toolkit draws it: the load handler, the timer tick, the
@@ -72,6 +77,10 @@ struct MainFormServices {
 // A handler may be entered again while another waits in a message box (a tick while
 // ApplyDisplayMode asks its question): the tick touches only the live fields, and no handler
 // keeps a control's state across a box.
+//
+// Nothing a handler asks of the machine holds the window long: the drive report and the launch
+// of the update site run off the window's thread, which waits for them a short while; what comes
+// later is shown when it comes (DriveReports, BackgroundWork).
 class MainForm
 {
 public:
@@ -87,16 +96,26 @@ public:
     void Exit_Click();
     void About_Click();
 
-    // Reports on the drive whose letter txtDrvlt holds.
+    // Reports on the drive whose letter txtDrvlt holds. The fields of another drive than the
+    // one shown before are cleared at once; the report's own texts follow when its facts come.
     void ShowDiskInfo();
+    // Something asked of the machine whose outcome has not been shown yet: a drive report's
+    // facts, a launch's failure.
+    bool Waiting() const { return m_driveReports.Pending() || m_launches.Waiting(); }
 
 private:
     SystemInfo &systemInfo();
     void showDateAndTime();
+    void showDrive(const DriveFacts &facts);
 
     MainWindowView m_view;
     MainFormServices m_services;
     std::unique_ptr<SystemInfo> m_systemInfo; // created on first use, kept for the form's life
+    std::string m_driveShown;                 // the letter the disk fields are about
+    std::string m_driveTip;                   // their tooltip
+    // Last, so they go first: nothing they hand back later finds the form half gone.
+    BackgroundWork m_launches;
+    DriveReports m_driveReports;
 };
 
 // What Change and Restore say where the desktop lets no program change the display mode.

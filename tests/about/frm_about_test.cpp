@@ -8,6 +8,7 @@
 #include "fake_registry.h"
 #include "form_layout.h"
 #include "hostlens_settings.h"
+#include "window_thread_qt.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -97,6 +98,18 @@ protected:
     void press(QWidget *target, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
         QTest::keyClick(target, key, mods);
+        settle();
+    }
+    void click(const char *name)
+    {
+        child<QPushButton>(name)->click();
+        settle();
+    }
+    // Until what a button asked of the machine has been shown.
+    void settle()
+    {
+        if (!QTest::qWaitFor([&] { return m_dlg.isNull() || !m_dlg->form().Waiting(); }, 10000))
+            ADD_FAILURE() << "what the button asked of the machine never came";
     }
 
     FakeRegistry m_reg;
@@ -104,7 +117,8 @@ protected:
     FakeLauncher m_launcher;
     FakeMessageBox m_box;
     FakePlatformText m_text;
-    AboutServices m_services{m_reg, m_probe, m_launcher, m_box, m_text};
+    QtWindowThread m_thread;
+    AboutServices m_services{m_reg, m_probe, m_launcher, m_box, m_text, m_thread};
     QPointer<frmAbout> m_dlg;
 };
 
@@ -376,7 +390,8 @@ TEST_F(AboutDialog, AltMStartsSystemInformation)
     open();
     press(QApplication::focusWidget(), Qt::Key_M, Qt::AltModifier);
     // An access key presses its button the way a click looks: down, then up a moment later.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_launcher.calls.empty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_launcher.Launched() != 0; }, 5000));
+    settle();
     EXPECT_EQ(m_launcher.calls, (std::vector<FakeLauncher::Call>{{path, 1}}));
     EXPECT_TRUE(m_box.shown.empty());
     EXPECT_EQ(m_reg.openKeys(), 0u);
@@ -387,7 +402,7 @@ TEST_F(AboutDialog, AltMStartsSystemInformation)
 TEST_F(AboutDialog, MoreSystemInfoWithoutTheToolShowsTheMessageAndStaysOpen)
 {
     open();
-    child<QPushButton>("cmdSysInfo")->click();
+    click("cmdSysInfo");
     EXPECT_EQ(m_box.shown, (std::vector<FakeMessageBox::Shown>{
                                {"System Information Is Unavailable At This Time", 0}}));
     EXPECT_TRUE(m_launcher.calls.empty());
@@ -398,9 +413,8 @@ TEST_F(AboutDialog, MoreSystemInfoWithoutTheToolShowsTheMessageAndStaysOpen)
 TEST_F(AboutDialog, MailButtonLaunchesTheMailLinkEveryTimeAndStaysOpen)
 {
     open();
-    auto *mail = child<QPushButton>("cmdMail");
-    mail->click();
-    mail->click();
+    click("cmdMail");
+    click("cmdMail");
     EXPECT_EQ(m_launcher.calls,
               (std::vector<FakeLauncher::Call>{{MailCommand, 2}, {MailCommand, 2}}));
     EXPECT_TRUE(m_box.shown.empty());
@@ -412,7 +426,7 @@ TEST_F(AboutDialog, MailLaunchThatFailsSaysWhatCouldNotBeOpened)
 {
     m_launcher.failAll = true;
     open();
-    child<QPushButton>("cmdMail")->click();
+    click("cmdMail");
     ASSERT_EQ(m_box.shown.size(), 1u);
     EXPECT_NE(m_box.shown[0].text.find(hostlens::AuthorEmail), std::string::npos)
         << m_box.shown[0].text;

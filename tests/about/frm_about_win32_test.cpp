@@ -2,6 +2,8 @@
 // a person answers it with (Enter on the focused button or on OK, Escape, Alt+M), driven
 // through the dialog keyboard handling the program's message loop gives it.
 #include "frm_about_win32.h"
+#include "window_thread_win32.h"
+#include "wine_host.h"
 
 #include "fake_file_probe.h"
 #include "fake_launcher.h"
@@ -45,6 +47,9 @@ protected:
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
+        // Until what the press asked of the machine has been shown.
+        EXPECT_TRUE(winehost::pumpMessagesUntil(
+            [&] { return !about->hwnd() || !about->form().Waiting(); }));
     }
 
     FakeRegistry registry;
@@ -52,7 +57,8 @@ protected:
     FakeLauncher launcher;
     FakeMessageBox boxes;
     FakePlatformText text;
-    AboutServices services{registry, files, launcher, boxes, text};
+    Win32WindowThread thread;
+    AboutServices services{registry, files, launcher, boxes, text, thread};
     std::unique_ptr<frmAboutWin32> about;
 };
 

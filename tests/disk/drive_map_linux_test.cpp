@@ -298,7 +298,7 @@ protected:
         o.devRoot = kFixtures + "/dev-desktop";
         o.probe = [this](const VolumeRef &ref) -> std::optional<VolumeFacts> {
             probed.push_back(ref.mountPoint);
-            return VolumeFacts{3 * 1048576 + 524288, 15 * 1073741824ull, 0x0BADF00D};
+            return VolumeFacts{3 * 1048576 + 524288, 15 * 1073741824ull, 1, 0x0BADF00D};
         };
         return LinuxDriveSource(o);
     }
@@ -374,6 +374,7 @@ TEST(DriveSourceFixtures, VanishedMountFailsItsQueries)
     o.mountInfoPath = kFixtures + "/debian12-desktop.mountinfo";
     o.sysfsRoot = kFixtures + "/sysfs-desktop";
     o.devRoot = kFixtures + "/no-such-dev";
+    o.probeProgram = HOSTLENS_DRIVE_PROBE;
     LinuxDriveSource source(o);
     const auto stick = source.CreateFileSystemObject()->GetDrive("F:");
     ASSERT_TRUE(stick);
@@ -389,7 +390,11 @@ TEST(DriveSourceFixtures, PlaceHoldingAnotherMountFailsItsQueries)
     ASSERT_TRUE(dir.isValid());
     const std::string table = dir.filePath("mountinfo");
     ASSERT_TRUE(WriteFile(table, "999999 1 8:2 / / rw - ext4 /dev/sda2 rw\n"));
-    LinuxDriveSource source(table, dir.filePath("sys"));
+    LinuxDriveSource::Options o;
+    o.mountInfoPath = table;
+    o.sysfsRoot = dir.filePath("sys");
+    o.probeProgram = HOSTLENS_DRIVE_PROBE;
+    LinuxDriveSource source(o);
     const auto root = source.CreateFileSystemObject()->GetDrive("C:");
     ASSERT_TRUE(root);
     EXPECT_EQ(root->AvailableSpace(), std::nullopt);

@@ -8,6 +8,8 @@
 #include <cerrno>
 
 #include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,7 +24,7 @@ TEST(DriveProbe, AnswersAsTheProgramWouldItself)
     const std::optional<VolumeAnswer> answer = probe.Ask(kRoot);
     const VolumeAnswer here = AnswerVolumeQuery(kRoot);
     ASSERT_TRUE(answer && answer->facts && here.facts);
-    EXPECT_EQ(answer->facts->bytesTotal, here.facts->bytesTotal);
+    EXPECT_EQ(answer->facts->bytesTotal(), here.facts->bytesTotal());
     EXPECT_EQ(answer->facts->fsid, here.facts->fsid);
     EXPECT_FALSE(answer->volumeId);
     // A place that holds no such mount fails there as here.
@@ -48,6 +50,34 @@ TEST(DriveProbe, ProbeThatWentAwayIsStartedAnew)
     const std::vector<pid_t> second = ChildrenNamed("hostlens-drive-");
     ASSERT_EQ(second.size(), 1u);
     EXPECT_NE(second[0], first[0]);
+}
+
+// Only a program that hands it its socket starts the probe: run any other way, it ends at once.
+TEST(DriveProbe, StartedByAnythingButTheProgramItEndsAtOnce)
+{
+    struct Case {
+        const char *argument0;
+        bool socket;
+    };
+    for (const Case &c : {Case{"hostlens-drive-probe", false}, Case{"probe", true}}) {
+        SCOPED_TRACE(c.argument0);
+        int pair[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (c.socket)
+            posix_spawn_file_actions_adddup2(&actions, pair[1], 3);
+        char *argv[] = {const_cast<char *>(c.argument0), nullptr};
+        char *envp[] = {nullptr};
+        pid_t pid = -1;
+        ASSERT_EQ(::posix_spawn(&pid, HOSTLENS_DRIVE_PROBE, &actions, nullptr, argv, envp), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pair[1]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid); // with the socket still open at our end
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
+        ::close(pair[0]);
+    }
 }
 
 TEST(DriveProbe, ProbeThatCannotBeStartedSaysSo)

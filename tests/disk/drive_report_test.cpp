@@ -224,7 +224,7 @@ TEST(DriveReport, SizeFormatting)
 {
     // The thresholds and decimals are the report's; grouping and separators the format's.
     struct {
-        uint64_t bytes;
+        double bytes;
         const char *text;
     } const cases[] = {
         {kMiB, "1.00 MB"},
@@ -232,7 +232,9 @@ TEST(DriveReport, SizeFormatting)
         {0, "0 KB"},
         {1023, "1 KB"},
         {10 * kGiB, "10,240.00 MB"},
-        {4 * 1024 * kGiB, "4,194,304.00 MB"}, // beyond 32 bits
+        {4 * 1024 * kGiB, "4,194,304.00 MB"},            // beyond 32 bits
+        {0x1p65, "35,184,372,088,832.00 MB"},            // beyond 64 bits
+        {0x1p64 * 4096, "72,057,594,037,927,936.00 MB"}, // the largest block count's
     };
     for (const auto &c : cases) {
         FakeDriveSource source;

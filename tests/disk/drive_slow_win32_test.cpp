@@ -1,12 +1,15 @@
 // The Win32 drive source under Wine on a drive that stops answering: the project's slow FUSE
 // filesystem (its statfs answers late, or never), mounted by the host on the folder the harness
 // links to drive S. Mounting it needs root and the mount namespace scripts/wine-env.sh gives
-// the run, so that only this run's Wine sees it. Checked: one budget per report whatever the
-// drive, a stuck drive costing the next reports nothing while the other drives report in full,
-// the drive whole again once it answers, and a program ending at once while a query of its hangs.
+// the run, so that only this run's Wine sees it. Checked, for a window's reports: a drive that
+// answers late holds the window its short wait only and shows what came once the budget runs
+// out, a stuck drive costs the next reports nothing while the other drives report in full, the
+// drive is whole again once it answers, and a program ends at once while a query of its hangs.
 #include "drive_report.h"
+#include "drive_reports.h"
 #include "drive_source_win32.h"
 #include "regional_format_win32.h"
+#include "window_thread_win32.h"
 
 #include "wine_host.h"
 
@@ -48,9 +51,13 @@ public:
                 "the Wine run has no mount namespace of its own (scripts/wine-env.sh as root)",
                 true};
         SetDelay("0");
-        // The daemon, and beside it a watcher that takes the mount down once this program has
-        // ended, even by a crash (a program with a query stuck in the filesystem stays a zombie:
-        // that counts as ended). $PPID is this program's process on the host.
+        const std::optional<std::string> self = HostProcess();
+        if (!self)
+            return NotMounted{"this program's process on the host is unknown", false};
+        // The daemon, and beside it a watcher that takes the mount down and ends once this
+        // program has ended, even by a crash (a program with a query stuck in the filesystem
+        // stays a zombie: that counts as ended). It watches this program's own process: the
+        // shell's parent is Wine's launcher, which does not wait for it.
         const std::string daemon = std::string(HOSTLENS_TEST_SLOWFS) + " --control=" + kControl +
                                    " -f -o fsname=hostlens-slow " + kMountPoint;
         const std::string watcher =
@@ -62,8 +69,9 @@ public:
                                     "sleep 0.05; done; echo not mounted";
         const std::optional<std::string> said = winehost::commandOutput(
             "[ $(id -u) = 0 ] || { echo not root; exit; }; [ -c /dev/fuse ] || { echo no "
-            "/dev/fuse; exit; }; p=$PPID; (" +
-            daemon + " & d=$!; " + watcher + ") >/dev/null 2>&1 </dev/null & " + mounted);
+            "/dev/fuse; exit; }; p=" +
+            *self + "; (" + daemon + " & d=$!; " + watcher + ") >/dev/null 2>&1 </dev/null & " +
+            mounted);
         if (!said || *said != "mounted\n") {
             const std::string why = said.value_or("no answer");
             return NotMounted{"the slow filesystem: " + why,
@@ -102,6 +110,19 @@ public:
     }
 
 private:
+    // This program's process id on the host: Wine opens a host file in the process that asks,
+    // so /proc/self is this process there.
+    static std::optional<std::string> HostProcess()
+    {
+        const std::optional<std::string> stat = winehost::readFile("Z:\\proc\\self\\stat");
+        if (!stat)
+            return std::nullopt;
+        const std::string pid = stat->substr(0, stat->find(' '));
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        return pid;
+    }
+
     bool m_mounted = false;
     HANDLE m_root = INVALID_HANDLE_VALUE;
 };
@@ -121,73 +142,87 @@ protected:
     SlowDrive m_drive;
 };
 
-struct Timed {
+// A window's reports on the real source, on this thread's message loop.
+struct Window {
+    Window()
+        : reports(source, thread, [this](const std::string &, const DriveFacts &facts) {
+              fields = {};
+              ApplyDriveFacts(facts, fields, kEnglish);
+              ++shown;
+          })
+    {
+    }
+    // Asks for a report; true when it was shown before the call returned.
+    bool Report(const std::string &letter)
+    {
+        const int before = shown;
+        reports.Report(letter);
+        return shown > before;
+    }
+    // Asks for a report and waits until it is shown.
+    DiskFields Shown(const std::string &letter)
+    {
+        const int before = shown;
+        if (!Report(letter)) {
+            EXPECT_TRUE(winehost::pumpMessagesUntil([&] { return shown > before; }, 30s));
+        }
+        return fields;
+    }
+    bool WaitUntilIdle()
+    {
+        return winehost::pumpMessagesUntil([&] { return reports.Running() == 0; }, 30s);
+    }
+
+    Win32WindowThread thread;
+    Win32DriveSource source;
     DiskFields fields;
-    Clock::duration took;
+    int shown = 0;
+    DriveReports reports;
 };
-Timed Report(Win32DriveSource &source, const std::string &letter, DiskFields fields = {})
-{
-    const auto start = Clock::now();
-    ReportDrive(source, letter, fields, kEnglish);
-    return {fields, Clock::now() - start};
-}
 
 bool IsSerial(const std::string &text)
 {
     return !text.empty() && text.find_first_not_of("-0123456789") == std::string::npos;
 }
 
-bool WaitForNoQueries(const Win32DriveSource &source)
-{
-    const auto until = Clock::now() + 30s;
-    while (source.PendingQueries() != 0 && Clock::now() < until)
-        std::this_thread::sleep_for(10ms);
-    return source.PendingQueries() == 0;
-}
-
 TEST_F(SlowDriveTest, ADriveThatStopsAnsweringCostsOneBudgetAndTheOtherDrivesStillReport)
 {
-    Win32DriveSource source;
+    Window window;
     // Answering at once: the filesystem's own figures (10 MiB, 3 MiB of them free).
-    const Timed whole = Report(source, "S");
-    EXPECT_EQ(whole.fields.lblDrive, "Hard Disk");
-    EXPECT_TRUE(IsSerial(whole.fields.lblSN)) << whole.fields.lblSN;
-    EXPECT_EQ(whole.fields.lblFree, "3.00 MB");
-    EXPECT_EQ(whole.fields.lblTot, "10.00 MB");
+    const DiskFields whole = window.Shown("S");
+    EXPECT_EQ(whole.lblDrive, "Hard Disk");
+    EXPECT_TRUE(IsSerial(whole.lblSN)) << whole.lblSN;
+    EXPECT_EQ(whole.lblFree, "3.00 MB");
+    EXPECT_EQ(whole.lblTot, "10.00 MB");
 
     // Each statfs now answers after 2 s, far past the report's 500 ms.
     m_drive.SetDelay("2000");
-    const Timed late = Report(source, "S", whole.fields);
-    EXPECT_LT(late.took, 1500ms);
+    EXPECT_FALSE(window.Report("S")) << "the window waited for the drive";
+    const DiskFields late = window.Shown("S");
     // What came in time: not even the resolution (Wine's GetDrive asks the filesystem), or the
     // type without the drive's own facts; never the figures from before.
     const DiskFields notFound{"not found", "", "", ""};
     const DiskFields notReady{"Hard Disk", "Unit not ready", "", ""};
-    EXPECT_TRUE(late.fields == notFound || late.fields == notReady)
-        << late.fields.lblDrive << " / " << late.fields.lblSN;
-    EXPECT_EQ(source.PendingQueries(), 1);
+    EXPECT_TRUE(late == notFound || late == notReady) << late.lblDrive << " / " << late.lblSN;
+    EXPECT_EQ(window.reports.Running(), 1);
 
-    // While its query is stuck, a report on it waits for nothing and starts no other.
-    const Timed stuck = Report(source, "S", whole.fields);
-    EXPECT_LT(stuck.took, 250ms);
-    EXPECT_EQ(stuck.fields, late.fields);
-    EXPECT_EQ(source.PendingQueries(), 1);
+    // While its calls hang, a report on it shows at once what they found and starts no other.
+    EXPECT_TRUE(window.Report("S"));
+    EXPECT_EQ(window.fields, late);
+    EXPECT_EQ(window.reports.Running(), 1);
 
     // Meanwhile drive C reports in full, and a letter with no drive is not found.
-    const Timed c = Report(source, "C");
-    EXPECT_LT(c.took, 1500ms);
-    EXPECT_EQ(c.fields.lblDrive, "Hard Disk");
-    EXPECT_TRUE(IsSerial(c.fields.lblSN)) << c.fields.lblSN;
-    EXPECT_NE(c.fields.lblFree.find(" MB"), std::string::npos) << c.fields.lblFree;
-    EXPECT_NE(c.fields.lblTot.find(" MB"), std::string::npos) << c.fields.lblTot;
-    const Timed q = Report(source, "Q", c.fields);
-    EXPECT_LT(q.took, 1500ms);
-    EXPECT_EQ(q.fields, notFound);
+    const DiskFields c = window.Shown("C");
+    EXPECT_EQ(c.lblDrive, "Hard Disk");
+    EXPECT_TRUE(IsSerial(c.lblSN)) << c.lblSN;
+    EXPECT_NE(c.lblFree.find(" MB"), std::string::npos) << c.lblFree;
+    EXPECT_NE(c.lblTot.find(" MB"), std::string::npos) << c.lblTot;
+    EXPECT_EQ(window.Shown("Q"), notFound);
 
-    // Once it answers again, its query ends and the next report shows it whole.
+    // Once it answers again, its calls end and the next report shows it whole.
     m_drive.SetDelay("0");
-    ASSERT_TRUE(WaitForNoQueries(source));
-    EXPECT_EQ(Report(source, "S").fields, whole.fields);
+    ASSERT_TRUE(window.WaitUntilIdle());
+    EXPECT_EQ(window.Shown("S"), whole);
 }
 
 TEST_F(SlowDriveTest, AProgramEndsAtOnceWhileAQueryOfItsHangs)

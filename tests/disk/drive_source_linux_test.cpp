@@ -54,6 +54,15 @@ std::optional<std::string> SerialFromStatTool(const std::string &path)
     return std::to_string(static_cast<int32_t>(folded));
 }
 
+// The source as the program has it, with the probe of this build.
+LinuxDriveSource::Options Here(const std::string &mountInfoPath = "/proc/self/mountinfo")
+{
+    LinuxDriveSource::Options o;
+    o.mountInfoPath = mountInfoPath;
+    o.probeProgram = HOSTLENS_DRIVE_PROBE;
+    return o;
+}
+
 struct Report {
     DiskFields fields;
     std::string tooltip;
@@ -78,7 +87,7 @@ char LetterOf(DriveSource &source, const std::string &mountPoint)
 
 TEST(ThisMachine, DriveCIsTheRootFilesystem)
 {
-    LinuxDriveSource source;
+    LinuxDriveSource source(Here());
     // Free space moves while other programs write: the report must show what statvfs showed
     // just before or just after it; retry while a write moved it past both.
     for (int attempt = 0; attempt < 200; ++attempt) {
@@ -100,7 +109,7 @@ TEST(ThisMachine, DriveCIsTheRootFilesystem)
 
 TEST(ThisMachine, RootSerialIsTheFilesystemIdStatShows)
 {
-    LinuxDriveSource source;
+    LinuxDriveSource source(Here());
     const Report r = RunReport(source, 'C');
     const std::optional<std::string> expected = SerialFromStatTool("/");
     if (!expected)
@@ -115,7 +124,7 @@ TEST(ThisMachine, RootSerialIsTheFilesystemIdStatShows)
 
 TEST(ThisMachine, EveryLetterGivesADefinedReport)
 {
-    LinuxDriveSource source;
+    LinuxDriveSource source(Here());
     for (char c = 'A'; c <= 'Z'; ++c) {
         const Report r = RunReport(source, c);
         SCOPED_TRACE(std::string(1, c) + ": " + r.fields.lblDrive + " | " + r.fields.lblSN + " | " +
@@ -248,7 +257,7 @@ TEST(LoopVolumes, FatVolumeIdReadThroughSysfsAndDev)
     ASSERT_TRUE(WriteFile(table, "999998 1 " + std::to_string(major(st.st_rdev)) + ':' +
                                      std::to_string(minor(st.st_rdev)) + " / " + fat.path("") +
                                      " rw - vfat " + fat.device() + " rw\n"));
-    LinuxDriveSource source(table, "/sys");
+    LinuxDriveSource source(Here(table));
     const Report r = RunReport(source, 'D'); // C is "/", which this table does not list
     EXPECT_EQ(r.fields.lblDrive, "Hard Disk");
     EXPECT_EQ(r.fields.lblSN, "305441741"); // 0x1234ABCD
@@ -261,7 +270,7 @@ TEST(LoopVolumes, MountedFatVolumeReportsItsVolumeId)
         GTEST_SKIP() << fat.why();
     if (!fat.Mount("vfat"))
         GTEST_SKIP() << fat.why();
-    LinuxDriveSource source;
+    LinuxDriveSource source(Here());
     const char letter = LetterOf(source, fat.mountPoint());
     ASSERT_NE(letter, 0);
     const Report r = RunReport(source, letter);
@@ -276,7 +285,7 @@ TEST(LoopVolumes, Ext4VolumeBindMountAndUnmount)
         GTEST_SKIP() << ext4.why();
     if (!ext4.Mount("ext4"))
         GTEST_SKIP() << ext4.why();
-    LinuxDriveSource source;
+    LinuxDriveSource source(Here());
     const char letter = LetterOf(source, ext4.mountPoint());
     ASSERT_NE(letter, 0) << "no letter for " << ext4.mountPoint();
 
@@ -319,7 +328,7 @@ TEST(LoopVolumes, LettersStayWithTheirVolumesAsTheyComeAndGo)
             GTEST_SKIP() << v->why();
     }
     ASSERT_TRUE(a.Mount("ext4", "a") && b.Mount("ext4", "b") && c.Mount("ext4", "c"));
-    LinuxDriveSource source;
+    LinuxDriveSource source(Here());
     const char la = LetterOf(source, a.mountPoint());
     const char lb = LetterOf(source, b.mountPoint());
     const char lc = LetterOf(source, c.mountPoint());

@@ -2,11 +2,14 @@
 // test prefix (letters linked to folders of the build tree, their types in Wine's drive
 // settings, serial numbers in the files Wine reads them from), checked field by field, the sizes
 // against the host's own figures for the folder; drives without their medium; a letter with no
-// drive; and a report made on a thread that is in COM's other kind of apartment. Then the query
-// the report's calls go into, on a stand-in for the runtime whose calls can be held up.
+// drive; and a report made on a thread that is in COM's other kind of apartment. Then a window's
+// reports over a stand-in for the runtime whose calls can be held up: the calls off the window's
+// thread in the multithreaded apartment, in the report's order, and the report's budget.
 #include "drive_report.h"
+#include "drive_reports.h"
 #include "drive_source_win32.h"
 #include "regional_format_win32.h"
+#include "window_thread_win32.h"
 
 #include "wine_host.h"
 
@@ -88,8 +91,8 @@ TEST(Win32DriveSource, EachDriveShowsItsTypeSerialAndSizes)
         ASSERT_TRUE(fso);
         const auto drive = fso->GetDrive(std::string(c.letter) + ":");
         ASSERT_TRUE(drive);
-        EXPECT_EQ(drive->TotalSize(), host->totalBytes);
-        const std::optional<uint64_t> available = drive->AvailableSpace();
+        EXPECT_EQ(drive->TotalSize(), double(host->totalBytes));
+        const std::optional<double> available = drive->AvailableSpace();
         ASSERT_TRUE(available);
         // Others write to the same disk meanwhile.
         EXPECT_NEAR(double(*available), double(host->freeBytes), 512.0 * 1048576);
@@ -169,10 +172,9 @@ public:
         APTTYPE apartment;
     };
 
-    Win32DriveSource::Options Options(std::chrono::milliseconds budget = std::chrono::seconds(5))
+    Win32DriveSource::Options Options()
     {
         Win32DriveSource::Options options;
-        options.reportBudget = budget;
         options.createObject = [this]() -> IDispatch * {
             Write("create");
             ++m_made;
@@ -323,14 +325,51 @@ private:
 
 const DiskFields kFakeDrive{"Network", "-42", "3.00 MB", "10,240.00 MB"};
 
-TEST(Win32DriveQuery, AReportsCallsAreOneQueryInTheMultithreadedApartmentInTheReportsOrder)
-{
-    FakeRuntime runtime;
-    Win32DriveSource source(runtime.Options());
+// A window's reports over the stand-in, on this thread's message loop, what they show written
+// down.
+struct Window {
+    Window(FakeRuntime &runtime, DriveReports::Options options)
+        : source(runtime.Options()), reports(
+                                         source, thread,
+                                         [this](const std::string &, const DriveFacts &facts) {
+                                             fields = {};
+                                             ApplyDriveFacts(facts, fields, kEnglish);
+                                             ++shown;
+                                         },
+                                         options)
+    {
+    }
+    // Asks for a report; true when it was shown before the call returned.
+    bool Report()
+    {
+        const int before = shown;
+        reports.Report("C");
+        return shown > before;
+    }
+    bool WaitForShown(int count)
+    {
+        return winehost::pumpMessagesUntil([&] { return shown >= count; });
+    }
+    bool WaitUntilIdle()
+    {
+        return winehost::pumpMessagesUntil([&] { return reports.Running() == 0; });
+    }
+
+    Win32WindowThread thread;
+    Win32DriveSource source;
     DiskFields fields;
-    ReportDrive(source, "C", fields, kEnglish);
-    EXPECT_EQ(fields, kFakeDrive);
-    // Each size read once, and both objects released before the report ends.
+    int shown = 0;
+    DriveReports reports;
+};
+
+TEST(Win32DriveQuery, AReportsCallsAreMadeOffTheWindowsThreadInTheMultithreadedApartmentInOrder)
+{
+    using namespace std::chrono_literals;
+    FakeRuntime runtime;
+    Window window(runtime, {.wait = 10s, .budget = 20s});
+    ASSERT_TRUE(window.Report() || window.WaitForShown(1));
+    EXPECT_EQ(window.fields, kFakeDrive);
+    // Each property asked once, and both objects released before the report ends.
     EXPECT_EQ(runtime.Calls(), (std::vector<std::string>{
                                    "create", "GetAbsolutePathName C:\\", "GetDriveName C:\\",
                                    "GetDrive C:", "DriveType", "SerialNumber", "AvailableSpace",
@@ -344,7 +383,7 @@ TEST(Win32DriveQuery, AReportsCallsAreOneQueryInTheMultithreadedApartmentInTheRe
         EXPECT_EQ(e.apartment, APTTYPE_MTA);
     }
     // Each report makes its own objects.
-    ReportDrive(source, "C", fields, kEnglish);
+    ASSERT_TRUE(window.Report() || window.WaitForShown(2));
     EXPECT_EQ(runtime.Made(), 2);
     EXPECT_EQ(runtime.Alive(), 0);
 
@@ -352,15 +391,16 @@ TEST(Win32DriveQuery, AReportsCallsAreOneQueryInTheMultithreadedApartmentInTheRe
     Win32DriveSource::Options none;
     none.createObject = [] { return static_cast<IDispatch *>(nullptr); };
     Win32DriveSource without(none);
+    DiskFields fields;
     ReportDrive(without, "C", fields, kEnglish);
     EXPECT_EQ(fields, (DiskFields{"not found", "", "", ""}));
 }
 
-TEST(Win32DriveQuery, ACallThatHangsCostsOneBudgetAndTheNextReportsNothingUntilItAnswers)
+// The report's budget on Windows: a call that hangs holds the window its short wait only; once
+// the budget runs out the report shows what came, and the drive costs nothing until it answers.
+TEST(Win32DriveQuery, ACallThatHangsShowsWhatCameOnceTheBudgetRunsOutAndCostsNothingAfter)
 {
     using namespace std::chrono_literals;
-    // The fields before: another drive's, which the report must not leave behind.
-    const DiskFields before{"Hard Disk", "7", "1.00 MB", "2.00 MB"};
     struct {
         const char *held;
         DiskFields shown;
@@ -370,40 +410,31 @@ TEST(Win32DriveQuery, ACallThatHangsCostsOneBudgetAndTheNextReportsNothingUntilI
         {"DriveType", {"not found", "", "", ""}},
         // Its type came, its own facts did not: a drive that is not ready.
         {"SerialNumber", {"Network", "Unit not ready", "", ""}},
-        {"TotalSize", {"Network", "Unit not ready", "", ""}},
+        // All but the last: that size keeps the text it had.
+        {"TotalSize", {"Network", "-42", "3.00 MB", ""}},
     };
-    const auto budget = 400ms;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.held);
         FakeRuntime runtime;
         runtime.Hold(c.held);
-        Win32DriveSource source(runtime.Options(budget));
-        DiskFields fields = before;
-        auto start = std::chrono::steady_clock::now();
-        ReportDrive(source, "C", fields, kEnglish);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, budget + 1s);
-        EXPECT_EQ(fields, c.shown);
-        EXPECT_EQ(source.PendingQueries(), 1);
+        Window window(runtime, {.wait = 50ms, .budget = 400ms});
+        EXPECT_FALSE(window.Report()) << "the window waited for a call that hangs";
+        ASSERT_TRUE(window.WaitForShown(1));
+        EXPECT_EQ(window.fields, c.shown);
+        EXPECT_EQ(window.reports.Running(), 1);
 
-        // While the query hangs, a report on the drive starts none, waits for nothing, and
-        // reads what the query has found so far.
-        fields = before;
-        start = std::chrono::steady_clock::now();
-        ReportDrive(source, "C", fields, kEnglish);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, budget);
-        EXPECT_EQ(fields, c.shown);
+        // While the call hangs, a report on the drive starts none and shows at once what its
+        // calls have found.
+        EXPECT_TRUE(window.Report());
+        EXPECT_EQ(window.fields, c.shown);
         EXPECT_EQ(runtime.Made(), 1);
 
         // Once it answers, the next report shows the drive whole.
         runtime.LetGo();
-        const auto until = std::chrono::steady_clock::now() + 10s;
-        while (source.PendingQueries() != 0 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(10ms);
-        ASSERT_EQ(source.PendingQueries(), 0);
+        ASSERT_TRUE(window.WaitUntilIdle());
         EXPECT_EQ(runtime.Alive(), 0);
-        fields = before;
-        ReportDrive(source, "C", fields, kEnglish);
-        EXPECT_EQ(fields, kFakeDrive);
+        ASSERT_TRUE(window.Report() || window.WaitForShown(3));
+        EXPECT_EQ(window.fields, kFakeDrive);
         EXPECT_EQ(runtime.Made(), 2);
     }
 }

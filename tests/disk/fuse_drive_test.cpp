@@ -1,26 +1,25 @@
-// Drives on the project's slow FUSE filesystem, reported by the adapter with its drive probe:
-// one budget per report whatever the filesystem, a stuck drive that costs the next reports
-// nothing, and the drive answering again once its filesystem does.
-#include "drive_report.h"
+// Drives on the project's slow FUSE filesystem, reported as a window reports them, through the
+// adapter and its drive probe: a share's late facts shown when they come, a hung disk's failure
+// texts once the budget runs out and nothing more asked of it, two slow shares in turn each
+// shown as itself, the probe killed while the disk hangs and replaced, and sizes past 64 bits.
+#include "child_processes.h"
+#include "drive_reports.h"
 #include "drive_source_linux.h"
 #include "fake_regional_format.h"
-#include "child_process.h"
+#include "fake_window_thread.h"
 #include "slow_mount.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 namespace
 {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-// The budget is a hard limit that a user meets: the window is held no longer. The slack is for
-// a busy machine; what it guards against (a wait per query, or a wait without end) is seconds.
-constexpr auto kBudget = 500ms;
-constexpr auto kSlack = 400ms;
 
 LinuxDriveSource::Options WithProbe()
 {
@@ -29,77 +28,197 @@ LinuxDriveSource::Options WithProbe()
     return o;
 }
 
-struct Timed {
+// A window's reports over the real adapter, what they show written down. The budget is the
+// program's unless a test gives room for a busy machine.
+struct Window {
+    explicit Window(DriveReports::Options options = {})
+        : reports(
+              source, thread,
+              [this](const std::string &letter, const DriveFacts &facts) {
+                  ApplyDriveFacts(facts, fields, FakeRegionalFormat());
+                  shownLetter = letter;
+                  ++shown;
+              },
+              options)
+    {
+    }
+    // Asks for a report; true when it was shown before the call returned.
+    bool Report(char letter)
+    {
+        const int before = shown;
+        reports.Report(std::string(1, letter));
+        return shown > before;
+    }
+    bool WaitForShown(int count)
+    {
+        return thread.RunUntil([&] { return shown >= count; }, 20s);
+    }
+    // Asks for a report and waits until it is shown.
+    bool ReportAndWait(char letter)
+    {
+        const int before = shown;
+        return Report(letter) || WaitForShown(before + 1);
+    }
+    bool WaitUntilIdle()
+    {
+        return thread.RunUntil([&] { return reports.Running() == 0; }, 20s);
+    }
+
+    LinuxDriveSource source{WithProbe()};
+    FakeWindowThread thread;
     DiskFields fields;
-    Clock::duration held;
+    std::string shownLetter;
+    int shown = 0;
+    DriveReports reports;
 };
 
-Timed Report(DriveSource &source, char letter)
+bool IsSerial(const std::string &text)
 {
-    Timed t;
-    const auto start = Clock::now();
-    ReportDrive(source, std::string(1, letter), t.fields, FakeRegionalFormat());
-    t.held = Clock::now() - start;
-    return t;
+    return !text.empty() && text.find_first_not_of("-0123456789") == std::string::npos;
 }
 
-bool WaitUntilIdle(const LinuxDriveSource &source)
-{
-    return proc::WaitUntil([&] { return source.PendingQueries() == 0; }, 10s);
-}
+const DiskFields kHungDisk{"Hard Disk", "Unit not ready", "", ""};
 
-TEST(FuseDrives, HungFuseDiskHoldsOneReportForItsBudgetAndLaterOnesNotAtAll)
+TEST(FuseDrives, HungDiskShowsItsFailureTextsOnceTheBudgetRunsOutAndCostsNothingAfter)
 {
     SlowMount disk;
     if (!disk.Mount(SlowMount::Kind::BlockDevice, "hang"))
         GTEST_SKIP() << disk.why();
     const char letter = LetterAt(disk.mountPoint());
     ASSERT_NE(letter, 0);
-    LinuxDriveSource source(WithProbe());
+    Window w;
 
-    const DiskFields notReady{"Hard Disk", "Unit not ready", "", ""};
-    const Timed first = Report(source, letter);
-    EXPECT_EQ(first.fields, notReady);
-    EXPECT_GE(first.held, kBudget);
-    EXPECT_LT(first.held, kBudget + kSlack);
+    EXPECT_FALSE(w.Report(letter)) << "the window waited for a disk that never answers";
+    ASSERT_TRUE(w.WaitForShown(1));
+    EXPECT_EQ(w.fields, kHungDisk);
 
-    const Timed again = Report(source, letter);
-    EXPECT_EQ(again.fields, notReady);
-    EXPECT_LT(again.held, kBudget / 2) << "a drive known to be stuck was waited for again";
+    // Known to be stuck: shown at once, and nothing more asked of it.
+    EXPECT_TRUE(w.Report(letter));
+    EXPECT_EQ(w.fields, kHungDisk);
+    EXPECT_EQ(w.reports.Running(), 1);
 
     // C is not held up by it.
-    const Timed c = Report(source, 'C');
-    EXPECT_NE(c.fields.lblSN, "Unit not ready");
-    EXPECT_LT(c.held, kBudget + kSlack);
+    ASSERT_TRUE(w.ReportAndWait('C'));
+    EXPECT_TRUE(IsSerial(w.fields.lblSN)) << w.fields.lblSN;
 
     // Once the filesystem answers, so does the drive.
     disk.SetDelay("0");
-    ASSERT_TRUE(WaitUntilIdle(source));
-    source.SetReportBudget(10s);
-    const Timed back = Report(source, letter);
-    EXPECT_EQ(back.fields.lblDrive, "Hard Disk");
-    EXPECT_NE(back.fields.lblSN, "Unit not ready");
-    EXPECT_EQ(back.fields.lblFree, "3.00 MB");
-    EXPECT_EQ(back.fields.lblTot, "10.00 MB");
+    ASSERT_TRUE(w.WaitUntilIdle());
+    ASSERT_TRUE(w.ReportAndWait(letter));
+    EXPECT_EQ(w.fields.lblDrive, "Hard Disk");
+    EXPECT_TRUE(IsSerial(w.fields.lblSN)) << w.fields.lblSN;
+    EXPECT_EQ(w.fields.lblFree, "3.00 MB");
+    EXPECT_EQ(w.fields.lblTot, "10.00 MB");
 }
 
-TEST(FuseDrives, ShareAnsweringIn490MsHoldsEachReportWithinTheBudget)
+// Each share answers after 300 ms: long past the window's wait, well within the budget, however
+// busy the machine.
+TEST(FuseDrives, TwoSlowSharesShownInTurnEachShowItsOwnFactsWhenTheyCome)
 {
-    SlowMount share;
-    if (!share.Mount(SlowMount::Kind::Share, "490"))
-        GTEST_SKIP() << share.why();
-    const char letter = LetterAt(share.mountPoint());
-    ASSERT_NE(letter, 0);
-    LinuxDriveSource source(WithProbe());
-    for (int i = 0; i < 3; ++i) {
-        const Timed t = Report(source, letter);
-        EXPECT_EQ(t.fields.lblDrive, "Network");
-        EXPECT_LT(t.held, kBudget + kSlack) << "report " << i;
+    SlowMount first, second;
+    if (!first.Mount(SlowMount::Kind::Share, "300") ||
+        !second.Mount(SlowMount::Kind::Share, "300", {"--blocks=5120", "--free=256"}))
+        GTEST_SKIP() << first.why() << second.why();
+    const char a = LetterAt(first.mountPoint()), b = LetterAt(second.mountPoint());
+    ASSERT_TRUE(a && b);
+    Window w({.budget = 5s});
+    const DiskFields ofA{"Network", "", "3.00 MB", "10.00 MB"};
+    const DiskFields ofB{"Network", "", "1.00 MB", "20.00 MB"};
+    for (int round = 0; round < 2; ++round) {
+        for (char letter : {a, b}) {
+            SCOPED_TRACE(std::string(1, letter));
+            const DiskFields *expected = letter == a ? &ofA : &ofB;
+            EXPECT_FALSE(w.Report(letter)) << "the window waited for the share";
+            ASSERT_TRUE(w.WaitForShown(w.shown + 1));
+            EXPECT_EQ(w.shownLetter, std::string(1, letter));
+            EXPECT_EQ(w.fields.lblDrive, expected->lblDrive);
+            EXPECT_TRUE(IsSerial(w.fields.lblSN)) << w.fields.lblSN;
+            EXPECT_EQ(w.fields.lblFree, expected->lblFree);
+            EXPECT_EQ(w.fields.lblTot, expected->lblTot);
+        }
     }
-    // With room to answer, it shows its figures.
-    ASSERT_TRUE(WaitUntilIdle(source));
-    source.SetReportBudget(10s);
-    EXPECT_EQ(Report(source, letter).fields.lblTot, "10.00 MB");
+    // Asked for one and then the other before the first answers: only the second is shown.
+    const int before = w.shown;
+    w.Report(a);
+    w.Report(b);
+    ASSERT_TRUE(w.WaitUntilIdle());
+    w.thread.RunReady();
+    EXPECT_EQ(w.shown, before + 1);
+    EXPECT_EQ(w.shownLetter, std::string(1, b));
+}
+
+TEST(FuseDrives, ProbeKilledWhileADiskHangsIsSeenGoneAndReplaced)
+{
+    SlowMount disk;
+    if (!disk.Mount(SlowMount::Kind::BlockDevice, "hang"))
+        GTEST_SKIP() << disk.why();
+    const char letter = LetterAt(disk.mountPoint());
+    ASSERT_NE(letter, 0);
+    Window w;
+    w.Report(letter);
+    ASSERT_TRUE(w.WaitForShown(1));
+    EXPECT_EQ(w.fields, kHungDisk);
+    const pid_t first = w.source.ProbePid();
+    ASSERT_GT(first, 0);
+
+    // Killed as the OOM killer would: its query's thread stays in the kernel, and with it every
+    // socket of the probe, so it lingers as a zombie nobody can reap.
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    ASSERT_TRUE(proc::WaitUntil(
+        [&] {
+            const std::vector<pid_t> zombies = ChildrenNamed("hostlens-drive-", true);
+            return std::find(zombies.begin(), zombies.end(), first) != zombies.end() &&
+                   ChildrenNamed("hostlens-drive-").empty();
+        },
+        10s));
+    EXPECT_EQ(::waitpid(first, nullptr, WNOHANG), 0) << "the killed probe could be reaped";
+
+    // The program sees it gone by itself: the query that waited on it ends while the disk still
+    // hangs, and the next report has a new probe.
+    ASSERT_TRUE(w.WaitUntilIdle());
+    ASSERT_TRUE(w.ReportAndWait('C'));
+    EXPECT_TRUE(IsSerial(w.fields.lblSN)) << w.fields.lblSN;
+    EXPECT_NE(w.source.ProbePid(), first);
+    EXPECT_GT(w.source.ProbePid(), 0);
+
+    // The disk answers: the killed probe ends at last and is reaped by the next report.
+    disk.SetDelay("0");
+    ASSERT_TRUE(w.WaitUntilIdle());
+    ASSERT_TRUE(proc::WaitUntil(
+        [&] {
+            w.ReportAndWait('C');
+            const std::vector<pid_t> all = ChildrenNamed("hostlens-drive-", true);
+            return std::find(all.begin(), all.end(), first) == all.end();
+        },
+        10s));
+}
+
+TEST(FuseDrives, SizesPast64BitsShowTheirTrueFigures)
+{
+    struct Case {
+        std::vector<std::string> size;
+        DiskFields fields;
+    };
+    const Case cases[] = {
+        // 2^53 blocks of 4 KiB: 2^65 bytes in all, 2^64 of them free.
+        {{"--blocks=9007199254740992", "--free=4503599627370496"},
+         {"Network", "", "17,592,186,044,416.00 MB", "35,184,372,088,832.00 MB"}},
+        // The largest block count there is.
+        {{"--blocks=18446744073709551615", "--free=18446744073709551615"},
+         {"Network", "", "72,057,594,037,927,936.00 MB", "72,057,594,037,927,936.00 MB"}},
+    };
+    for (const Case &c : cases) {
+        SlowMount share;
+        if (!share.Mount(SlowMount::Kind::Share, "0", c.size))
+            GTEST_SKIP() << share.why();
+        const char letter = LetterAt(share.mountPoint());
+        ASSERT_NE(letter, 0);
+        Window w({.wait = 10s, .budget = 20s});
+        ASSERT_TRUE(w.ReportAndWait(letter));
+        EXPECT_EQ(w.fields.lblDrive, c.fields.lblDrive);
+        EXPECT_EQ(w.fields.lblFree, c.fields.lblFree);
+        EXPECT_EQ(w.fields.lblTot, c.fields.lblTot);
+    }
 }
 
 } // namespace

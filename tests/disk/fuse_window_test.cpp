@@ -1,6 +1,8 @@
-// The real program on the test X server, with a drive on the slow FUSE filesystem shown,
-// measured from outside: how soon the window answers while a share answers in 490 ms or a
-// FUSE disk hangs, and how soon Exit ends the program and lets it be reaped.
+// The real program on the test X server with drives on the slow FUSE filesystem shown, from
+// outside: the window keeps answering round trips into its event loop while a share answers
+// late or a disk never does, and Exit ends the program while a query of the disk still hangs.
+// Then the program copied away from its installed probe, which starts itself as its probe.
+// How soon the window answers is the benchmark's (bench_window answers); here only whether.
 #include "child_processes.h"
 #include "drive_source_linux.h"
 #include "slow_mount.h"
@@ -9,12 +11,15 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <poll.h>
+// Last: Xlib's macros would clash with the test framework's names.
+#include "x_ping.h"
+
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 namespace
@@ -23,92 +28,14 @@ namespace
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// The hard limits a user meets, and slack for a busy machine: what they guard against (a
-// window held for seconds, a program nobody can reap) is far beyond both.
-constexpr auto kEventLimit = 600ms;
-constexpr auto kExitLimit = 1000ms;
-constexpr auto kSlack = 400ms;
-
-// Round trips to the window's event loop: a _NET_WM_PING sent to the window comes back on the
-// root window once the program's user-interface thread has handled it.
-class Pinger
-{
-public:
-    Pinger(const std::string &display, unsigned long window) : m_window(window)
-    {
-        m_display = XOpenDisplay(display.c_str());
-        if (!m_display)
-            return;
-        m_root = DefaultRootWindow(m_display);
-        m_protocols = XInternAtom(m_display, "WM_PROTOCOLS", False);
-        m_ping = XInternAtom(m_display, "_NET_WM_PING", False);
-        // Qt sends the answer to the root window for StructureNotify and SubstructureRedirect.
-        XSelectInput(m_display, m_root, StructureNotifyMask);
-        XSync(m_display, False);
-    }
-    ~Pinger()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    explicit operator bool() const { return m_display != nullptr; }
-
-    // The time to the answer, or nothing when none came within `limit`.
-    std::optional<Clock::duration> Ping(Clock::duration limit)
-    {
-        const long serial = ++m_serial;
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = m_window;
-        event.xclient.message_type = m_protocols;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(m_ping);
-        event.xclient.data.l[1] = serial;
-        event.xclient.data.l[2] = static_cast<long>(m_window);
-        const auto sent = Clock::now();
-        XSendEvent(m_display, m_window, False, NoEventMask, &event);
-        XFlush(m_display);
-        while (Clock::now() - sent < limit) {
-            while (XPending(m_display)) {
-                XEvent reply;
-                XNextEvent(m_display, &reply);
-                if (reply.type == ClientMessage &&
-                    reply.xclient.data.l[0] == static_cast<long>(m_ping) &&
-                    reply.xclient.data.l[1] == serial)
-                    return Clock::now() - sent;
-            }
-            pollfd p{ConnectionNumber(m_display), POLLIN, 0};
-            ::poll(&p, 1, 10);
-        }
-        return std::nullopt;
-    }
-
-    // The slowest answer of pings sent one after another for `span`; nothing if one never came.
-    std::optional<Clock::duration> Slowest(Clock::duration span)
-    {
-        Clock::duration slowest{};
-        const auto end = Clock::now() + span;
-        while (Clock::now() < end) {
-            const std::optional<Clock::duration> t = Ping(10s);
-            if (!t)
-                return std::nullopt;
-            slowest = std::max(slowest, *t);
-            std::this_thread::sleep_for(20ms);
-        }
-        return slowest;
-    }
-
-private:
-    Display *m_display = nullptr;
-    unsigned long m_window;
-    Window m_root = 0;
-    Atom m_protocols = 0, m_ping = 0;
-    long m_serial = 0;
-};
-
 void Keys(const std::string &window, const std::string &keys)
 {
     e2e::X({"xdotool", "windowfocus", "--sync", window, "key", "--delay", "60", keys});
+}
+
+std::string Lower(char letter)
+{
+    return std::string(1, static_cast<char>(std::tolower(letter)));
 }
 
 double Ms(Clock::duration d)
@@ -116,63 +43,109 @@ double Ms(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-TEST(FuseWindow, AnswersWithinItsLimitWhileADriveIsSlowOrHungAndExitsAtOnce)
+class FuseWindow : public ::testing::Test
 {
-    const std::optional<std::string> display = xtest::Display();
-    if (!display)
-        GTEST_SKIP() << "no test X server (HOSTLENS_TEST_DISPLAY is not set)";
-    if (FindTool("xdotool").empty())
-        GTEST_SKIP() << "xdotool is not installed";
-    SlowMount share, disk;
-    if (!share.Mount(SlowMount::Kind::Share, "490"))
-        GTEST_SKIP() << share.why();
-    if (!disk.Mount(SlowMount::Kind::BlockDevice, "hang"))
-        GTEST_SKIP() << disk.why();
-    // Processes the program leaves behind come to this one, which can then see them go.
-    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    const char shareLetter = LetterAt(share.mountPoint());
-    const char diskLetter = LetterAt(disk.mountPoint());
-    ASSERT_TRUE(shareLetter && diskLetter);
+protected:
+    void SetUp() override
+    {
+        if (!xtest::Display())
+            GTEST_SKIP() << "no test X server (HOSTLENS_TEST_DISPLAY is not set)";
+        if (FindTool("xdotool").empty())
+            GTEST_SKIP() << "xdotool is not installed";
+        if (!m_share.Mount(SlowMount::Kind::Share, "490"))
+            GTEST_SKIP() << m_share.why();
+        if (!m_disk.Mount(SlowMount::Kind::BlockDevice, "hang"))
+            GTEST_SKIP() << m_disk.why();
+        // Processes the program leaves behind come to this one, which can then see them go.
+        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+        m_shareLetter = LetterAt(m_share.mountPoint());
+        m_diskLetter = LetterAt(m_disk.mountPoint());
+        ASSERT_TRUE(m_shareLetter && m_diskLetter);
+    }
 
-    proc::Background program({HOSTLENS_PROGRAM}, {{"DISPLAY", *display}},
+    // With the disk shown and its query hanging, Exit ends the program, and it is reaped while
+    // the disk still hangs; the probe it leaves behind ends once the disk answers.
+    void ExitsWhileTheDiskHangs(proc::Background &program, const std::string &window)
+    {
+        Keys(window, Lower(m_diskLetter));
+        std::this_thread::sleep_for(1500ms); // past the report's budget: the query is stuck
+        const auto asked = Clock::now();
+        Keys(window, "ctrl+q");
+        const int status = program.waitFor(20s);
+        EXPECT_EQ(status, 0) << "not reaped while the disk hangs";
+        std::printf("Exit to reaped: %.0f ms\n", Ms(Clock::now() - asked));
+
+        const std::vector<pid_t> probes = ChildrenNamed("hostlens-drive-", true);
+        ASSERT_EQ(probes.size(), 1u) << "no drive probe left behind by a stuck query";
+        m_disk.SetDelay("0");
+        bool ended = false;
+        proc::WaitUntil([&] { return ended = ::waitpid(probes[0], nullptr, WNOHANG) == probes[0]; },
+                        10s);
+        EXPECT_TRUE(ended);
+    }
+
+    SlowMount m_share, m_disk;
+    char m_shareLetter = 0, m_diskLetter = 0;
+};
+
+TEST_F(FuseWindow, KeepsAnsweringWhileADriveIsSlowOrHungAndExitsWhileItHangs)
+{
+    proc::Background program({HOSTLENS_PROGRAM}, {{"DISPLAY", *xtest::Display()}},
                              HOSTLENS_ARTIFACTS "/fuse-window.log");
     const std::optional<std::string> window = e2e::WaitForWindow("Hostlens");
     ASSERT_TRUE(window) << "no window named Hostlens appeared";
-    Pinger pinger(*display, std::stoul(*window));
+    XPinger pinger(*xtest::Display(), std::stoul(*window));
     ASSERT_TRUE(pinger);
 
-    // The share answers every report in 490 ms: each holds the window less than its budget.
-    Keys(*window, std::string(1, static_cast<char>(std::tolower(shareLetter))));
-    const std::optional<Clock::duration> slowShare = pinger.Slowest(3s);
-    ASSERT_TRUE(slowShare) << "the window stopped answering with the slow share shown";
-    EXPECT_LT(*slowShare, kEventLimit + kSlack) << Ms(*slowShare) << " ms";
+    for (const char letter : {m_shareLetter, m_diskLetter}) {
+        SCOPED_TRACE(std::string(1, letter));
+        Keys(*window, Lower(letter));
+        const auto answers = pinger.Series(2s, 20ms);
+        EXPECT_TRUE(pinger.Ping(10s)) << "the window stopped answering";
+        std::printf("drive %c: %zu round trips, the slowest %.0f ms\n", letter, answers.size(),
+                    Ms(Slowest(answers)));
+    }
+    ExitsWhileTheDiskHangs(program, *window);
+}
 
-    // The FUSE disk never answers: one report waits out its budget, the later ones not at all.
-    Keys(*window, std::string(1, static_cast<char>(std::tolower(diskLetter))));
-    const std::optional<Clock::duration> hungDisk = pinger.Slowest(3s);
-    ASSERT_TRUE(hungDisk) << "the window stopped answering with the hung disk shown";
-    EXPECT_LT(*hungDisk, kEventLimit + kSlack) << Ms(*hungDisk) << " ms";
-    std::printf("slowest answer of the window: %.0f ms with the 490 ms share, %.0f ms with the "
-                "hung disk\n",
-                Ms(*slowShare), Ms(*hungDisk));
+// The program copied alone, away from the probe installed beside it: it starts itself as its
+// probe, and still ends at once while a query of that probe hangs.
+TEST_F(FuseWindow, StartedAwayFromItsProbeItIsItsOwnProbe)
+{
+    if (std::filesystem::exists("/usr/local/libexec/hostlens/hostlens-drive-probe"))
+        GTEST_SKIP() << "a probe is installed where the build's program looks for one";
+    TempDir alone;
+    ASSERT_TRUE(alone.isValid());
+    const std::string copy = alone.filePath("hostlens");
+    std::filesystem::copy_file(HOSTLENS_PROGRAM, copy);
+    proc::Background program({copy}, {{"DISPLAY", *xtest::Display()}},
+                             HOSTLENS_ARTIFACTS "/fuse-window-alone.log");
+    const std::optional<std::string> window = e2e::WaitForWindow("Hostlens");
+    ASSERT_TRUE(window) << "no window named Hostlens appeared";
 
-    // Exit, with the disk's query still stuck in the kernel: the program ends and is reaped.
-    const auto asked = Clock::now();
-    Keys(*window, "ctrl+q");
-    const int status = program.waitFor(kExitLimit + kSlack);
-    const auto ended = Clock::now() - asked;
-    EXPECT_EQ(status, 0) << "not reaped within " << Ms(kExitLimit + kSlack) << " ms";
-    EXPECT_LT(ended, kExitLimit + kSlack);
-    std::printf("Exit to reaped: %.0f ms\n", Ms(ended));
-
-    // The drive probe it left behind, still waiting for the disk, ends once the disk answers.
-    const std::vector<pid_t> probes = ChildrenNamed("hostlens-drive-", true);
-    ASSERT_EQ(probes.size(), 1u) << "no drive probe left behind by a stuck query";
-    disk.SetDelay("0");
-    bool probeEnded = false;
-    proc::WaitUntil(
-        [&] { return probeEnded = ::waitpid(probes[0], nullptr, WNOHANG) == probes[0]; }, 10s);
-    EXPECT_TRUE(probeEnded);
+    // Drive C's report has started the probe: the program itself, under the probe's name.
+    std::optional<pid_t> probe;
+    const std::string tasks = "/proc/" + std::to_string(program.pid()) + "/task";
+    ASSERT_TRUE(proc::WaitUntil(
+        [&] {
+            std::error_code gone;
+            for (const auto &task : std::filesystem::directory_iterator(tasks, gone)) {
+                std::ifstream children(task.path() / "children");
+                for (pid_t child; children >> child;) {
+                    std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+                    std::string name;
+                    std::getline(comm, name);
+                    if (name == "hostlens-drive-")
+                        probe = child;
+                }
+            }
+            return probe.has_value();
+        },
+        10s));
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(*probe) + "/exe", ec),
+              std::filesystem::path(copy));
+    ExitsWhileTheDiskHangs(program, *window);
 }
 
 } // namespace

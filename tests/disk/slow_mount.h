@@ -31,8 +31,9 @@ class SlowMount
 public:
     enum class Kind { Share, BlockDevice };
 
-    // `delay`: milliseconds before statfs answers, or "hang".
-    bool Mount(Kind kind, const std::string &delay)
+    // `delay`: milliseconds before statfs answers, or "hang". `size`: the filesystem's own
+    // options for its size ("--blocks=N", "--free=N").
+    bool Mount(Kind kind, const std::string &delay, const std::vector<std::string> &size = {})
     {
         if (::geteuid() != 0)
             return Fail("not root: mounting FUSE filesystems here needs root");
@@ -60,10 +61,11 @@ public:
             m_device = loop.out;
             options = "blkdev,fsname=" + m_device;
         }
-        m_daemon = std::make_unique<proc::Background>(
-            std::vector<std::string>{HOSTLENS_TEST_SLOWFS, "--control=" + m_control, "-f", "-o",
-                                     options, m_place},
-            std::map<std::string, std::string>{}, m_dir.filePath("slowfs.log"));
+        std::vector<std::string> argv{HOSTLENS_TEST_SLOWFS, "--control=" + m_control};
+        argv.insert(argv.end(), size.begin(), size.end());
+        argv.insert(argv.end(), {"-f", "-o", options, m_place});
+        m_daemon = std::make_unique<proc::Background>(argv, std::map<std::string, std::string>{},
+                                                      m_dir.filePath("slowfs.log"));
         // Mounted once the mount table shows it; nothing here asks the filesystem itself.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
@@ -89,7 +91,7 @@ public:
             SetDelay("0");
             m_daemon->kill();
         }
-        if (!m_place.empty())
+        if (!m_place.empty() && IsMounted()) // the daemon's end may have taken it down
             RunTool("umount", {"-l", m_place});
         if (!m_device.empty())
             RunTool("losetup", {"-d", m_device});

@@ -37,10 +37,13 @@ TEST(SysfsAttributes, VirtualDisks)
 TEST(VolumeFigures, FragmentSizeElseBlockSizeAndTheFoldedId)
 {
     EXPECT_EQ(VolumeFactsOf(10, 20, 4096, 512, 0x12345678, 0x0000FFFF),
-              (VolumeFacts{40960, 81920, 0x1234A987}));
-    EXPECT_EQ(VolumeFactsOf(10, 20, 0, 512, 7, 0), (VolumeFacts{5120, 10240, 7}));
-    // Beyond 32 bits: 4 TiB in 4 KiB blocks.
-    EXPECT_EQ(VolumeFactsOf(1ull << 30, 1ull << 30, 4096, 4096, 0, 0).bytesTotal, 1ull << 42);
+              (VolumeFacts{10, 20, 4096, 0x1234A987}));
+    EXPECT_EQ(VolumeFactsOf(10, 20, 0, 512, 7, 0), (VolumeFacts{10, 20, 512, 7}));
+    // Beyond 32 bits: 4 TiB in 4 KiB blocks; beyond 64 bits, the true size all the same.
+    EXPECT_EQ(VolumeFactsOf(1ull << 30, 1ull << 30, 4096, 4096, 0, 0).bytesTotal(), 0x1p42);
+    const VolumeFacts huge = VolumeFactsOf(1ull << 53, UINT64_MAX, 4096, 4096, 0, 0);
+    EXPECT_EQ(huge.bytesAvailable(), 0x1p65);
+    EXPECT_EQ(huge.bytesTotal(), 0x1p76);
 }
 
 TEST(VolumeFigures, VolumeIdFromTheByUuidLinks)

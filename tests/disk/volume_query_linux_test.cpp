@@ -28,9 +28,9 @@ TEST(VolumeMessages, QueriesAndAnswersComeThroughWhole)
 
     const VolumeAnswer answers[] = {
         {},
-        {VolumeFacts{3670016, 16106127360ull, 0x0BADF00D}, std::nullopt},
+        {VolumeFacts{896, 3932160, 4096, 0x0BADF00D}, std::nullopt},
         {std::nullopt, 0xABCD1234u},
-        {VolumeFacts{UINT64_MAX, UINT64_MAX, UINT32_MAX}, 0u},
+        {VolumeFacts{UINT64_MAX, UINT64_MAX, UINT64_MAX, UINT32_MAX}, 0u},
     };
     for (const VolumeAnswer &a : answers)
         EXPECT_EQ(DecodeVolumeAnswer(EncodeVolumeAnswer(a)), a);
@@ -39,7 +39,7 @@ TEST(VolumeMessages, QueriesAndAnswersComeThroughWhole)
 TEST(VolumeMessages, AnythingElseIsRefused)
 {
     const std::string query = EncodeVolumeQuery({{"/srv", 30}, "sda1", "/dev"});
-    const std::string answer = EncodeVolumeAnswer({VolumeFacts{1, 2, 3}, 4u});
+    const std::string answer = EncodeVolumeAnswer({VolumeFacts{1, 2, 3, 4}, 5u});
     for (size_t cut = 0; cut < query.size(); ++cut)
         EXPECT_EQ(DecodeVolumeQuery(query.substr(0, cut)), std::nullopt) << cut;
     for (size_t cut = 0; cut < answer.size(); ++cut)
@@ -52,11 +52,15 @@ TEST(VolumeMessages, AnythingElseIsRefused)
               std::nullopt);
     EXPECT_EQ(DecodeVolumeQuery(Message({"hostlens-volume-query-1", "", "30", "", "/dev"})),
               std::nullopt);
+    EXPECT_EQ(DecodeVolumeAnswer(
+                  Message({"hostlens-volume-answer-2", "2", "1", "2", "3", "4", "0", "0"})),
+              std::nullopt);
+    EXPECT_EQ(DecodeVolumeAnswer(
+                  Message({"hostlens-volume-answer-2", "1", "-1", "2", "3", "4", "0", "0"})),
+              std::nullopt);
+    // The form before sizes came in blocks is no answer.
     EXPECT_EQ(
-        DecodeVolumeAnswer(Message({"hostlens-volume-answer-1", "2", "1", "2", "3", "0", "0"})),
-        std::nullopt);
-    EXPECT_EQ(
-        DecodeVolumeAnswer(Message({"hostlens-volume-answer-1", "1", "-1", "2", "3", "0", "0"})),
+        DecodeVolumeAnswer(Message({"hostlens-volume-answer-1", "1", "1", "2", "3", "0", "0"})),
         std::nullopt);
     // A path that cannot be a path is never sent.
     EXPECT_EQ(EncodeVolumeQuery({{std::string("/a\0b", 4), 1}, "", "/dev"}), "");

@@ -3,6 +3,8 @@
 // logic (timer, key preview, buttons, menu). The expected figures are the window's design worked
 // out by hand at 96 dpi (15 twips to the pixel), not read from its table.
 #include "frm_hostlens_win32.h"
+#include "window_thread_win32.h"
+#include "wine_host.h"
 
 #include "fake_about_box.h"
 #include "fake_machine.h"
@@ -50,12 +52,19 @@ std::string MenuText(HMENU menu, int position)
 struct Services : FakeMachine {
     FakeRegionalFormat format;
     FakeAboutBox about;
+    Win32WindowThread thread;
 
     MainFormServices forWindow()
     {
-        return {system, platformText, drives, modes, launcher, boxes, format, clock, about};
+        return {system, platformText, drives, modes, launcher, boxes, format, clock, about, thread};
     }
 };
+
+// Until what the window asked of the machine has been shown, its messages dispatched meanwhile.
+void Settle(frmHostlensWin32 &window)
+{
+    EXPECT_TRUE(winehost::pumpMessagesUntil([&] { return !window.form().Waiting(); }));
+}
 
 class MainWindowWin32 : public ::testing::Test
 {
@@ -235,6 +244,7 @@ TEST_F(MainWindowWin32, KeyPreviewFromTheLoadHandlerOnTimerAndButtonsReachTheFor
     window->Form_Load();
     EXPECT_NE(window->lblDate.text(), "Date");
     window->previewKey(letter);
+    Settle(*window);
     EXPECT_EQ(window->txtDrvlt.text(), "Z");
     EXPECT_EQ(window->lblDrive.text(), "not found");
     // A character posted to another window is not this window's.
@@ -249,6 +259,7 @@ TEST_F(MainWindowWin32, KeyPreviewFromTheLoadHandlerOnTimerAndButtonsReachTheFor
 
     // A click on Windows Update reaches its handler: the launch.
     SendMessageA(at("cmdWindowsUpdate"), BM_CLICK, 0, 0);
+    Settle(*window);
     ASSERT_EQ(services.launcher.calls.size(), 1u);
     EXPECT_EQ(services.launcher.calls[0].commandLine.rfind("Start http://", 0), 0u);
 }

@@ -6,6 +6,7 @@
 #include "fake_controls.h"
 #include "fake_machine.h"
 #include "fake_regional_format.h"
+#include "fake_window_thread.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@ struct MainFormRig : FakeMachine {
 
     FakeRegionalFormat format;
     FakeAboutBox about;
+    FakeWindowThread thread;
 
     MainForm form{MainWindowView{window,     lblWinnam,    lblCompname,   lblWindir,
                                  lblSysdir,  lblVerie,     lblTotmem,     lblFreemem,
@@ -42,7 +44,13 @@ struct MainFormRig : FakeMachine {
                                  lblSN,      lblFree,      lblTot,        Combo1,
                                  cmbStartres, cmdChange,   cmdUndo},
                   MainFormServices{system, platformText, drives, modes, launcher, boxes, format,
-                                   clock, about}};
+                                   clock, about, thread}};
+
+    // Until what the handlers asked of the machine has been shown.
+    void settle()
+    {
+        thread.RunUntil([&] { return !form.Waiting(); });
+    }
 
     // Inside the next box: the machine moves on and the timer ticks.
     void tickInsideTheBoxes()
@@ -69,11 +77,13 @@ TEST(MainFormReentry, ATickWhileChangeWaitsInItsBoxesTouchesOnlyTheLiveFieldsAnd
         SCOPED_TRACE(c.name);
         MainFormRig r;
         r.form.Form_Load();
+        r.settle();
         r.Combo1.SetListIndex(2);
         r.boxes.answers = c.answers;
         r.tickInsideTheBoxes();
 
         r.form.cmdChange_Click();
+        r.settle();
         EXPECT_EQ(r.boxes.shown.size(), 2u);
         EXPECT_EQ(r.modes.GetCurrentMode(), c.modeInForce);
         EXPECT_EQ(r.Combo1.listIndex(), c.modeInForce) << "the list ends on the mode in force";
@@ -90,6 +100,7 @@ TEST_F(MainFormTest, ATickWhileTheLoadHandlersErrorBoxWaitsMakesTheOneSnapshotAn
     display.current = {1024, 768, 32, 59}; // matches no catalogue entry: one box per list
     tickInsideTheBoxes();
     form.Form_Load();
+    settle();
     EXPECT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(system.calls.osVersion, 1) << "the load handler took the snapshot the tick made";
     // The figures of the snapshot the first tick took, one kilobyte on.
@@ -106,11 +117,13 @@ TEST_F(MainFormTest, KeyPreviewIsSwitchedOnByTheLoadHandlerAndLettersPickTheDriv
 {
     EXPECT_FALSE(window.keyPreview);
     form.Form_Load();
+    settle();
     EXPECT_TRUE(window.keyPreview);
     drives.drives['D'] = {5, 77, {uint64_t(2048)}, {uint64_t(4096)}, "/media/cdrom on /dev/sr0"};
     for (int code : {'d', 'D'}) {
         txtDrvlt.value = "C";
         form.Form_KeyPress(code);
+        settle();
         EXPECT_EQ(txtDrvlt.value, "D");
         EXPECT_EQ(lblTot.value, "4 KB");
         EXPECT_EQ(lblTot.toolTip, "/media/cdrom on /dev/sr0");
@@ -121,6 +134,52 @@ TEST_F(MainFormTest, KeyPreviewIsSwitchedOnByTheLoadHandlerAndLettersPickTheDriv
         EXPECT_EQ(txtDrvlt.value, "D") << code;
         EXPECT_TRUE(drives.calls.empty()) << code;
     }
+}
+
+// The outcome once the facts come, late or not, is the drive reports' own (DriveReports' tests);
+// here, what the fields show while they are on their way.
+TEST_F(MainFormTest, ALetterEmptiesTheOtherDrivesFieldsAtOnceAndTheSameDriveKeepsItsOwn)
+{
+    form.Form_Load();
+    settle();
+    ASSERT_EQ(lblDrive.value, "Hard Disk");
+    drives.drives['D'] = {4, 77, {uint64_t(2048)}, {uint64_t(4096)}, "/media/cdrom on /dev/sr0"};
+
+    drives.Hold("SerialNumber");
+    form.Form_KeyPress('d');
+    EXPECT_TRUE(form.Waiting());
+    for (const FakeText *field : {&lblDrive, &lblSN, &lblFree, &lblTot}) {
+        EXPECT_EQ(field->value, "");
+        EXPECT_EQ(field->toolTip, "");
+    }
+    drives.LetGo();
+    settle();
+    EXPECT_EQ(lblDrive.value, "CD-ROM");
+
+    // Its next report on its way: the figures of the last stay.
+    const std::string serial = lblSN.value, total = lblTot.value;
+    drives.Hold("SerialNumber");
+    form.Timer1_Timer();
+    form.Form_KeyPress('D');
+    EXPECT_EQ(lblDrive.value, "CD-ROM");
+    EXPECT_EQ(lblSN.value, serial);
+    EXPECT_EQ(lblTot.value, total);
+    drives.LetGo();
+    settle();
+}
+
+TEST_F(MainFormTest, TheUpdateSitesLaunchHoldsNoHandlerAndItsFailureIsShownWhenItEnds)
+{
+    launcher.failAll = true;
+    launcher.Hold();
+    form.cmdWindowsUpdate_Click();
+    EXPECT_TRUE(boxes.shown.empty());
+    form.cmdWindowsUpdate_Click(); // while the first still starts: nothing more
+    launcher.LetGo();
+    settle();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].style, 16);
+    EXPECT_EQ(launcher.calls.size(), 1u);
 }
 
 TEST_F(MainFormTest, ExitUnloadsAboutGoesToTheAboutBoxAndNoSelectionAppliesNothing)

@@ -27,7 +27,9 @@ TEST(MainWindowKeys, EnterOrReturnPressesTheFocusedButtonAndNoOther)
     h.load();
     FocusOn(h, "cmdWindowsUpdate");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    h.settle();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter); // the keypad's
+    h.settle();
     ASSERT_EQ(h.launcher.calls.size(), 2u) << "Windows Update was not pressed by Enter";
     EXPECT_EQ(h.launcher.calls[0].commandLine.rfind("Start http://", 0), 0u);
 

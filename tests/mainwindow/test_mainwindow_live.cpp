@@ -82,6 +82,7 @@ TEST(MainWindowKeys, LettersPickTheDriveAtOnceWhateverTheirCase)
     for (QChar c : {QChar('d'), QChar('D')}) {
         h.get<QLineEdit>("txtDrvlt")->setText(QStringLiteral("C"));
         Type(w, c);
+        h.settle();
         EXPECT_EQ(h.get<QLineEdit>("txtDrvlt")->text(), QStringLiteral("D"));
         EXPECT_EQ(h.text("lblDrive"), QStringLiteral("CD-ROM"));
         EXPECT_EQ(h.text("lblSN"), QStringLiteral("77"));
@@ -90,6 +91,7 @@ TEST(MainWindowKeys, LettersPickTheDriveAtOnceWhateverTheirCase)
     }
     // A letter with no drive: the failure texts, and every tick repeats them.
     Type(w, QChar('q'));
+    h.settle();
     EXPECT_EQ(h.get<QLineEdit>("txtDrvlt")->text(), QStringLiteral("Q"));
     EXPECT_EQ(h.text("lblDrive"), QStringLiteral("not found"));
     EXPECT_EQ(h.text("lblTot"), QString());

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ namespace
 // would block the test.
 struct RealHarness {
     explicit RealHarness(const std::string &display = xtest::Display().value_or(":nonexistent"))
-        : adapters({display, &boxes, {}})
+        : adapters({display, &boxes, {}, HOSTLENS_DRIVE_PROBE})
     {
     }
     FakeMessageBox boxes;
@@ -32,6 +33,13 @@ struct RealHarness {
     QString text(const char *name)
     {
         return window.findChild<QLabel *>(QLatin1String(name))->text();
+    }
+    // Loads the window and waits until the drive report's facts are shown.
+    void load()
+    {
+        window.Form_Load();
+        if (!QTest::qWaitFor([&] { return !window.form().Waiting(); }, 10000))
+            ADD_FAILURE() << "the drive report never came";
     }
 };
 
@@ -50,7 +58,7 @@ QString OsReleasePrettyName()
 TEST(MainWindowOnThisMachine, ShowsTheRealFactsOfTheHost)
 {
     RealHarness h;
-    h.window.Form_Load();
+    h.load();
 
     const QString pretty = OsReleasePrettyName();
     if (!pretty.isEmpty()) {
@@ -97,7 +105,7 @@ TEST(MainWindowOnThisMachine, ListsTheTestServersModesWithTheModeInForceSelected
     if (!xtest::Display())
         GTEST_SKIP() << "no test X server (HOSTLENS_TEST_DISPLAY is not set)";
     RealHarness h;
-    h.window.Form_Load();
+    h.load();
     auto *working = h.window.findChild<QComboBox *>(QStringLiteral("Combo1"));
     auto *start = h.window.findChild<QComboBox *>(QStringLiteral("cmbStartres"));
     EXPECT_GT(working->count(), 0);
@@ -113,7 +121,7 @@ TEST(MainWindowOnThisMachine, ListsTheTestServersModesWithTheModeInForceSelected
 TEST(MainWindowOnThisMachine, WithNoDisplayTheListsAreEmptyAndTheWindowStillLoads)
 {
     RealHarness h(":nonexistent");
-    h.window.Form_Load();
+    h.load();
     EXPECT_EQ(h.window.findChild<QComboBox *>(QStringLiteral("Combo1"))->count(), 0);
     EXPECT_EQ(h.boxes.shown.size(), 2u) << "the mode in force is not in an empty catalogue";
     EXPECT_FALSE(h.text("lblCompname").isEmpty());

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian package with dpkg, checks its AppStream metadata (pedantic hints included,
 # with and without the checks over the network), starts /usr/bin/hostlens on an X display and
-# checks its window, then removes the package (dpkg -r, then dpkg -P) and checks that nothing of it is left.
-# Needs root; replaces a hostlens package already installed.
+# checks its window, then removes the package (dpkg -r, then dpkg -P) and checks that nothing of it
+# is left.
 #   check_deb.sh PACKAGE.deb DISPLAY [ARTIFACTS_DIR]
+# Needs root. The machine is left as it was: all of it happens in a mount namespace of its own
+# where /usr, /var and /etc are overlays, whose changes go to a scratch folder that goes with it;
+# a hostlens package installed here stays installed, untouched. Where such overlays cannot be
+# made, it checks on the machine itself only when no hostlens package is installed, and
+# otherwise refuses with exit status 77 (skipped) rather than replace and purge that package.
 set -euo pipefail
 deb=$1 display=$2 artifacts=${3:-}
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -12,9 +17,38 @@ fail() { echo "check_deb: $*" >&2; exit 1; }
 [ -n "$id" ] || fail "no desktop id in $top/src/CMakeLists.txt"
 [ "$(id -u)" = 0 ] || fail "needs root for dpkg -i"
 [ -f "$deb" ] || fail "no package at $deb"
+deb=$(cd "$(dirname "$deb")" && pwd)/$(basename "$deb")
+[ -z "$artifacts" ] || artifacts=$(cd "$artifacts" && pwd)
 
-# One package test at a time on this machine; and dpkg refuses to run while apt or dpkg runs
-# elsewhere, so each call waits for its turn.
+layers=(usr var etc)
+if [ -z "${HOSTLENS_CHECK_DEB_SCRATCH:-}" ]; then
+    if unshare --mount --propagation private true 2>/dev/null; then
+        scratch=$(mktemp -d)
+        rc=0
+        HOSTLENS_CHECK_DEB_SCRATCH=$scratch unshare --mount --propagation private \
+            bash "$0" "$deb" "$display" "$artifacts" || rc=$?
+        rm -rf "$scratch"
+        exit "$rc"
+    fi
+    status=$(dpkg-query -W -f='${Status}' hostlens 2>/dev/null) || true
+    if [ -n "$status" ] && [ "$status" != 'unknown ok not-installed' ]; then
+        echo "check_deb: skipped: a hostlens package is here (\"$status\"), and without a mount" \
+            "namespace of its own this check would replace and purge it" >&2
+        exit 77
+    fi
+else
+    # In the namespace: the overlays, their changes kept in the scratch folder.
+    scratch=$HOSTLENS_CHECK_DEB_SCRATCH
+    for layer in "${layers[@]}"; do
+        mkdir -p "$scratch/$layer.changes" "$scratch/$layer.work"
+        mount -t overlay "hostlens-check-$layer" \
+            -o "lowerdir=/$layer,upperdir=$scratch/$layer.changes,workdir=$scratch/$layer.work" \
+            "/$layer" || fail "cannot lay an overlay over /$layer"
+    done
+fi
+
+# One package test at a time on this machine; and on the machine itself dpkg refuses to run while
+# apt or dpkg runs elsewhere, so each call waits for its turn.
 exec 9>/tmp/hostlens-check-deb.lock
 flock 9
 dpkg_() {
@@ -43,19 +77,17 @@ cleanup() {
 trap cleanup EXIT
 
 # (Outputs are read whole before they are matched: grep -q ending a pipe early would break it.)
-status=$(dpkg-query -W -f='${Status}' hostlens 2>/dev/null) || true
-if [ "$status" = 'install ok installed' ]; then
-    echo "check_deb: note: replacing the hostlens package installed here"
-fi
+# A package installed on the machine is replaced and purged only inside the overlays.
 dpkg_ -i "$deb" || fail "dpkg -i $deb failed"
 status=$(dpkg-query -W -f='${Status}' hostlens) || true
 [ "$status" = 'install ok installed' ] || fail "hostlens is not installed"
 files=$(dpkg-query -L hostlens)
 
-# What the package puts where a desktop looks.
-for f in /usr/bin/hostlens /usr/share/applications/$id.desktop /usr/share/metainfo/$id.metainfo.xml \
-    /usr/share/icons/hicolor/scalable/apps/$id.svg /usr/share/man/man1/hostlens.1.gz \
-    /usr/share/doc/hostlens/copyright; do
+# What the package puts where a desktop looks, and the program's drive probe.
+probe=/usr/libexec/hostlens/hostlens-drive-probe
+for f in /usr/bin/hostlens $probe /usr/share/applications/$id.desktop \
+    /usr/share/metainfo/$id.metainfo.xml /usr/share/icons/hicolor/scalable/apps/$id.svg \
+    /usr/share/man/man1/hostlens.1.gz /usr/share/doc/hostlens/copyright; do
     grep -qx "$f" <<<"$files" || fail "the package does not hold $f"
 done
 for size in 16 22 24 32 48 64 128 256; do
@@ -106,6 +138,12 @@ if [ -n "$artifacts" ]; then
     DISPLAY=$display import -window "$win" "$artifacts/package-main-window.png" || true
 fi
 kill -0 "$program" 2>/dev/null || fail "/usr/bin/hostlens ended while it was looked at"
+# Drive C's report started the installed probe.
+started=""
+for child in $(cat /proc/"$program"/task/*/children 2>/dev/null); do
+    [ "$(readlink /proc/"$child"/exe 2>/dev/null)" = "$probe" ] && started=$child
+done
+[ -n "$started" ] || fail "/usr/bin/hostlens did not start $probe"
 kill "$program"
 wait "$program" 2>/dev/null || true
 program=""

@@ -135,3 +135,25 @@ std::string ScratchFolder::file(const std::string &name, DWORD attributes) const
 }
 
 } // namespace winehost
+
+namespace winehost
+{
+
+bool pumpMessagesUntil(const std::function<bool()> &done, std::chrono::milliseconds limit)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+} // namespace winehost

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -36,6 +37,11 @@ std::optional<std::string> readFile(const std::string &path);
 std::optional<std::string>
 waitForFile(const std::string &path, const std::string &wanted = {},
             std::chrono::milliseconds deadline = std::chrono::seconds(30));
+
+// Dispatches this thread's messages, as the program's message loop does, until `done` holds or
+// `limit` has passed; whether it holds.
+bool pumpMessagesUntil(const std::function<bool()> &done,
+                       std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 // A scratch folder of the test's own under the temporary folder, "PREFIX PID" (so with a blank
 // in its name), removed with all it holds, whatever its files' attributes, when the test is done.

@@ -3,8 +3,11 @@
 // control file outside the mount at each request, so a test can change it while mounted:
 //   a whole number  answer that many milliseconds after the request came
 //   hang            do not answer while the file says so
+// Its size is 2,560 blocks of 4,096 bytes (10 MiB), 768 of them free (3 MiB), unless given.
+// With --slow-lookups, looking up any name in it waits as statfs does (and then finds nothing).
 //
-//   hostlens-test-slowfs --control=FILE [FUSE options] MOUNTPOINT
+//   hostlens-test-slowfs --control=FILE [--blocks=N] [--free=N] [--slow-lookups]
+//                        [FUSE options] MOUNTPOINT
 // Mounted as a network share:  -o fsname=alice@files.example:/export,subtype=sshfs
 // Mounted as a FUSE block device (as root):  -o blkdev,fsname=/dev/loopN
 #define FUSE_USE_VERSION 31
@@ -28,13 +31,24 @@ namespace
 
 struct Options {
     const char *control = nullptr;
+    const char *blocks = nullptr;
+    const char *free = nullptr;
+    int slowLookups = 0;
 };
 Options g_options;
 
 const fuse_opt kOptions[] = {
     {"--control=%s", offsetof(Options, control), 1},
+    {"--blocks=%s", offsetof(Options, blocks), 1},
+    {"--free=%s", offsetof(Options, free), 1},
+    {"--slow-lookups", offsetof(Options, slowLookups), 1},
     FUSE_OPT_END,
 };
+
+unsigned long long Count(const char *text, unsigned long long otherwise)
+{
+    return text ? std::strtoull(text, nullptr, 10) : otherwise;
+}
 
 // Milliseconds of delay, or -1 for "hang".
 long ReadDelay()
@@ -71,8 +85,11 @@ void Delay()
 int GetAttr(const char *path, struct stat *st, fuse_file_info *)
 {
     std::memset(st, 0, sizeof *st);
-    if (std::strcmp(path, "/") != 0)
+    if (std::strcmp(path, "/") != 0) {
+        if (g_options.slowLookups)
+            Delay();
         return -ENOENT;
+    }
     st->st_mode = S_IFDIR | 0755;
     st->st_nlink = 2;
     return 0;
@@ -88,16 +105,15 @@ int ReadDir(const char *path, void *buf, fuse_fill_dir_t fill, off_t, fuse_file_
     return 0;
 }
 
-// 4096-byte blocks: 2,560 in all (10 MiB), 768 of them free (3 MiB).
 int StatFs(const char *, struct statvfs *st)
 {
     Delay();
     std::memset(st, 0, sizeof *st);
     st->f_bsize = 4096;
     st->f_frsize = 4096;
-    st->f_blocks = 2560;
-    st->f_bfree = 1024;
-    st->f_bavail = 768;
+    st->f_blocks = Count(g_options.blocks, 2560);
+    st->f_bavail = Count(g_options.free, 768);
+    st->f_bfree = st->f_bavail;
     st->f_namemax = 255;
     return 0;
 }

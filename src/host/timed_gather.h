@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-// Gathers facts that may come late or never (a filesystem or a device that stopped answering)
+// Runs jobs that may end late or never (a filesystem or a device that stopped answering)
 // without holding the caller past a deadline. Each job runs on a thread of its own (a worker
 // that has ended its last job takes the next, so a report a second starts no thread), and the
 // caller waits for it until the deadline and then goes on without it. A job that missed its
@@ -33,7 +33,10 @@ public:
     TimedGather(const TimedGather &) = delete;
     TimedGather &operator=(const TimedGather &) = delete;
 
-    Outcome Run(const std::string &key, std::function<void()> job, Clock::time_point deadline);
+    // `ended`, when given, runs on the job's thread once the job has ended and its key is free
+    // again, whatever the outcome.
+    Outcome Run(const std::string &key, std::function<void()> job, Clock::time_point deadline,
+                std::function<void()> ended = {});
 
     bool IsStuck(const std::string &key) const;
     // Jobs not yet ended, those past their deadline included.

@@ -19,6 +19,7 @@ struct TimedGather::State {
     struct Task {
         std::string key;
         std::function<void()> job;
+        std::function<void()> ended;
         std::shared_ptr<bool> done; // set under the lock when the job has ended
     };
 
@@ -39,10 +40,20 @@ struct TimedGather::State {
                 // A job that fails has nothing to hand over.
             }
             task.job = nullptr; // what it captured goes now, not with the next task
+            {
+                std::lock_guard lock(state->mutex);
+                *task.done = true;
+                state->running.erase(task.key);
+                state->ended.notify_all();
+            }
+            if (task.ended) {
+                try {
+                    task.ended();
+                } catch (...) {
+                }
+                task.ended = nullptr;
+            }
             std::unique_lock lock(state->mutex);
-            *task.done = true;
-            state->running.erase(task.key);
-            state->ended.notify_all();
 
             ++state->idle;
             const bool got =
@@ -61,7 +72,7 @@ TimedGather::TimedGather() : m_state(std::make_shared<State>()) {}
 TimedGather::~TimedGather() = default;
 
 TimedGather::Outcome TimedGather::Run(const std::string &key, std::function<void()> job,
-                                      Clock::time_point deadline)
+                                      Clock::time_point deadline, std::function<void()> ended)
 {
     const std::shared_ptr<State> state = m_state;
     // Set by the worker under the lock: the caller's wait ends on it, and reads the job's
@@ -73,7 +84,7 @@ TimedGather::Outcome TimedGather::Run(const std::string &key, std::function<void
     if (Clock::now() >= deadline)
         return Outcome::NotStarted; // a job started now could only miss it and stick its key
     state->running.insert(key);
-    State::Task task{key, std::move(job), done};
+    State::Task task{key, std::move(job), std::move(ended), done};
     if (state->idle > static_cast<int>(state->queue.size())) {
         state->queue.push_back(std::move(task));
         state->arrived.notify_one();
