@@ -114,6 +114,7 @@ LinuxDriveSource::Options DrivesOf(const LinuxComposition::Options &options)
 {
     LinuxDriveSource::Options drives;
     drives.probeProgram = options.driveProbe;
+    drives.selfServesAsProbe = options.selfServesAsProbe;
     return drives;
 }
 } // namespace

@@ -66,12 +66,13 @@ std::unique_ptr<DisplayPort> OpenDisplayDriver(const std::string &displayName,
 // window; must outlive the windows it serves, and be made on their thread.
 struct LinuxComposition {
     struct Options {
-        std::string displayName;            // the X display; empty: DISPLAY
-        MessageBoxPort *messages = nullptr; // nullptr: the Qt message boxes
+        std::string displayName;                     // the X display; empty: DISPLAY
+        MessageBoxPort *messages = nullptr;          // nullptr: the Qt message boxes
         std::function<QDBusConnection()> sessionBus; // null: the session's own, if any
         // The drive probe's executable; unset: the one installed with the program, else the
-        // program itself (LinuxDriveSource).
+        // program itself where `selfServesAsProbe` (LinuxDriveSource).
         std::optional<std::string> driveProbe;
+        bool selfServesAsProbe = false; // true in the program, whose main() serves as its probe
     };
 
     LinuxComposition();

@@ -2,6 +2,7 @@
 // event loop.
 #include "command_line.h"
 #include "composition_linux.h"
+#include "drive_probe_linux.h"
 #include "frm_hostlens_qt.h"
 #include "program_start_qt.h"
 #include "session_bus_qt.h"
@@ -15,6 +16,11 @@
 
 int main(int argc, char *argv[])
 {
+    // Started by itself as its drive probe, when none is installed beside it: a probe needs none
+    // of the program's start.
+    if (IsDriveProbeStart(argc, argv))
+        ServeDriveProbe();
+
     // Answered before Qt starts, so that neither needs a display.
     const commandline::Reading line =
         commandline::Read(std::vector<std::string>(argv + 1, argv + argc));
@@ -42,7 +48,9 @@ int main(int argc, char *argv[])
     fonts.wait();
     SetUpApplication(app);
 
-    LinuxComposition adapters;
+    LinuxComposition::Options options;
+    options.selfServesAsProbe = true;
+    LinuxComposition adapters(options);
     auto *window = new frmHostlens(adapters.mainWindow());
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->Form_Load();

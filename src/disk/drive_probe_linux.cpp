@@ -15,10 +15,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// Defined by an executable that serves as the drive probe when started as one (the program):
-// only such an executable may start itself. Tests and tools linking this room lack it.
-extern "C" bool HostlensServesAsDriveProbe() __attribute__((weak));
-
 namespace
 {
 
@@ -45,7 +41,7 @@ DriveProbe::~DriveProbe()
     Reap();
 }
 
-std::string DriveProbe::Installed()
+std::string DriveProbe::Installed(bool selfServes)
 {
     std::vector<std::string> candidates;
     if (const std::optional<std::string> self = posixio::readLink("/proc/self/exe")) {
@@ -61,7 +57,7 @@ std::string DriveProbe::Installed()
             return path;
     }
     // The running executable itself, even when its file was replaced or removed since.
-    if (HostlensServesAsDriveProbe && HostlensServesAsDriveProbe())
+    if (selfServes)
         return "/proc/self/exe";
     return {};
 }

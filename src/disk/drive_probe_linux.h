@@ -61,9 +61,9 @@ public:
     pid_t Pid();
 
     // The probe to start: the one installed with the program (beside the running program, in
-    // its libexec folder, or where the build installs it), else the program itself, when its
-    // executable can serve as the probe (IsDriveProbeStart). Empty when there is none.
-    static std::string Installed();
+    // its libexec folder, or where the build installs it), else, with `selfServes`, the running
+    // executable itself (one whose main() answers IsDriveProbeStart). Empty when there is none.
+    static std::string Installed(bool selfServes);
 
 private:
     int Control(); // with m_mutex held: the socket to a running probe, or -1

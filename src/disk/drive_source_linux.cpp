@@ -331,8 +331,9 @@ LinuxDriveSource::LinuxDriveSource(Options options) : m_state(std::make_shared<L
     m_state->devRoot = std::move(options.devRoot);
     m_state->probe = std::move(options.probe);
     if (!m_state->probe) {
-        const std::string program =
-            options.probeProgram ? *options.probeProgram : DriveProbe::Installed();
+        const std::string program = options.probeProgram
+                                        ? *options.probeProgram
+                                        : DriveProbe::Installed(options.selfServesAsProbe);
         if (!program.empty())
             m_state->helper = std::make_shared<DriveProbe>(program);
     }

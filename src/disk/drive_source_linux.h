@@ -29,9 +29,11 @@ public:
         std::string sysfsRoot = "/sys";
         std::string devRoot = "/dev";
         // The drive probe's executable. Unset: the one installed with the program, else the
-        // program itself (see DriveProbe::Installed). Empty, or a probe that cannot be
-        // started: no drive's own facts can be read, and the drives show as not ready.
+        // program itself where `selfServesAsProbe` (see DriveProbe::Installed). Empty, or a
+        // probe that cannot be started: no drive's own facts can be read, and the drives show
+        // as not ready.
         std::optional<std::string> probeProgram;
+        bool selfServesAsProbe = false; // the program's own executable can serve as its probe
         VolumeProbe probe; // instead of the probe and its statfs, on the caller's thread (tests)
     };
 
