@@ -6,7 +6,6 @@
 if(HOSTLENS_SANITIZE)
   message(FATAL_ERROR "The sanitizers are not available for the Windows build")
 endif()
-set(HOSTLENS_BUILD_BENCH OFF)
 
 enable_language(RC)
 
