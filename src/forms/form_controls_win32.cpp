@@ -5,8 +5,6 @@
 
 #include <commctrl.h>
 
-#include <string>
-
 namespace
 {
 
@@ -23,12 +21,6 @@ std::wstring WindowText(HWND hwnd)
 
 Win32Text::Win32Text(HWND control) : m_control(control) {}
 
-Win32Text::~Win32Text()
-{
-    if (m_tip && IsWindow(m_tip))
-        DestroyWindow(m_tip);
-}
-
 std::string Win32Text::text() const
 {
     return IsWindow(m_control) ? win32text::utf8FromWide(WindowText(m_control)) : std::string();
@@ -36,39 +28,36 @@ std::string Win32Text::text() const
 
 void Win32Text::setText(const std::string &text)
 {
-    if (IsWindow(m_control))
-        SetWindowTextW(m_control, win32text::wideFromUtf8(text).c_str());
+    if (!IsWindow(m_control))
+        return;
+    const std::wstring wide = win32text::wideFromUtf8(text);
+    if (WindowText(m_control) != wide)
+        SetWindowTextW(m_control, wide.c_str());
 }
 
 void Win32Text::setToolTip(const std::string &text)
 {
     if (!IsWindow(m_control))
         return;
-    HWND parent = GetParent(m_control);
-    if (!m_tip) {
-        if (text.empty())
-            return;
-        m_tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
-                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, parent,
-                                nullptr, GetModuleHandleW(nullptr), nullptr);
-        if (!m_tip)
-            return;
-        TTTOOLINFOW tool{};
-        tool.cbSize = TTTOOLINFOW_V1_SIZE;
-        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        tool.hwnd = parent;
-        tool.uId = reinterpret_cast<UINT_PTR>(m_control);
-        tool.lpszText = const_cast<wchar_t *>(L"");
-        SendMessageW(m_tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    }
     std::wstring wide = win32text::wideFromUtf8(text);
+    if (m_hasTool ? wide == m_toolTip : wide.empty())
+        return;
+    HWND tips = win32::FormWindow::ToolTipsFor(m_control);
+    if (!tips)
+        return;
     TTTOOLINFOW tool{};
     tool.cbSize = TTTOOLINFOW_V1_SIZE;
-    tool.hwnd = parent;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = GetParent(m_control);
     tool.uId = reinterpret_cast<UINT_PTR>(m_control);
+    // An empty text shows no tip for this control, and leaves the form's other tools as they are.
     tool.lpszText = wide.data();
-    SendMessageW(m_tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
-    SendMessageW(m_tip, TTM_ACTIVATE, !text.empty(), 0);
+    if (!m_hasTool)
+        m_hasTool = SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)) != FALSE;
+    else
+        SendMessageW(tips, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    if (m_hasTool)
+        m_toolTip = std::move(wide);
 }
 
 Win32Combo::Win32Combo(HWND combo) : m_combo(combo) {}

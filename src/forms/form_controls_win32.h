@@ -4,25 +4,28 @@
 
 #include <windows.h>
 
+#include <string>
+
 // The control handles over Win32 controls. Each holds the control's window handle; once the
 // control is destroyed the handle is dead and every call does nothing.
 
-// A static control (label or value field) or an edit box.
+// A static control (label or value field) or an edit box. A text or tooltip the control shows
+// already is not set again: the timer writes the live fields every second, and under Wine each
+// write is a round trip to its server and a repaint.
 class Win32Text : public TextControl
 {
 public:
     explicit Win32Text(HWND control);
-    ~Win32Text() override;
-    Win32Text(const Win32Text &) = delete;
-    Win32Text &operator=(const Win32Text &) = delete;
 
     std::string text() const override;
     void setText(const std::string &text) override;
+    // The tooltip is a tool of its form window's one tooltip control, added with the first text.
     void setToolTip(const std::string &text) override;
 
 private:
     HWND m_control;
-    HWND m_tip = nullptr; // made on the first tooltip
+    bool m_hasTool = false;
+    std::wstring m_toolTip;
 };
 
 // A drop-down combo box with an editable field.

@@ -3,6 +3,8 @@
 #include "text_win32.h"
 #include "window_placement.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -403,6 +405,24 @@ void FormWindow::bringForward()
     SetActiveWindow(m_hwnd);
 }
 
+HWND FormWindow::ToolTipsFor(HWND control)
+{
+    HWND window = GetParent(control);
+    wchar_t cls[32] = {};
+    if (!window || !GetClassNameW(window, cls, 32) || lstrcmpW(cls, ClassName) != 0)
+        return nullptr;
+    auto *self = reinterpret_cast<FormWindow *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self)
+        return nullptr;
+    if (!self->m_toolTips || !IsWindow(self->m_toolTips))
+        // Owned by the window, so it goes when the window goes.
+        self->m_toolTips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                           WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                                           CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
+                                           GetModuleHandleW(nullptr), nullptr);
+    return self->m_toolTips;
+}
+
 void FormWindow::close()
 {
     if (m_hwnd)
@@ -537,6 +557,7 @@ LRESULT CALLBACK FormWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, 
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         self->m_hwnd = nullptr;
+        self->m_toolTips = nullptr; // an owned window, destroyed with this one
         self->m_controls.clear();
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }

@@ -37,6 +37,10 @@ public:
     // Destroys the window and its controls (the form's unload).
     void close();
 
+    // The one tooltip control of the form window that `control` belongs to, made on first use
+    // and gone with the window; nullptr when the control is not in a form window.
+    static HWND ToolTipsFor(HWND control);
+
     // Key preview: true when `message` was posted to this window or one of its controls.
     bool owns(const MSG &message) const;
     // The menu's shortcut keys, then the keyboard handling of a dialog (Tab, Enter, Escape), for
@@ -81,6 +85,7 @@ private:
     HMENU m_menu = nullptr;
     HACCEL m_accelerators = nullptr;
     HWND m_lastFocus = nullptr;
+    HWND m_toolTips = nullptr;
     std::vector<Built> m_controls;
     std::vector<const layout::MenuItem *> m_menuItems; // by command id - MenuIdBase
 };

@@ -10,6 +10,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -276,6 +278,34 @@ TEST(ControlHandlesWin32, TextsRoundTripAsUtf8AndAnEditedComboSelectsNothing)
     combo.Clear();
     EXPECT_EQ(combo.listIndex(), -1);
     EXPECT_EQ(GetWindowTextLengthA(window.control("Combo1")), 0);
+}
+
+TEST(ControlHandlesWin32, TheDiskFieldsTooltipsAreToolsOfTheWindowsOneTooltipControl)
+{
+    Services services; // drive C described as "/ on /dev/vda"
+    frmHostlensWin32 window(services.forWindow(), nullptr);
+    EXPECT_EQ(win32::FormWindow::ToolTipsFor(GetDesktopWindow()), nullptr);
+    window.Form_Load();
+    HWND tips = win32::FormWindow::ToolTipsFor(window.control("lblDrive"));
+    ASSERT_NE(tips, nullptr);
+    EXPECT_EQ(win32::FormWindow::ToolTipsFor(window.control("lblTot")), tips);
+    EXPECT_EQ(SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0), 4);
+    const auto tipOf = [&](const char *name) {
+        wchar_t text[80] = {};
+        TTTOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V1_SIZE;
+        tool.hwnd = window.hwnd();
+        tool.uId = reinterpret_cast<UINT_PTR>(window.control(name));
+        tool.lpszText = text;
+        SendMessageW(tips, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&tool));
+        return std::wstring(text);
+    };
+    EXPECT_EQ(tipOf("lblTot"), L"/ on /dev/vda");
+    // A drive with nothing to tell empties every field's tip, and the tools stay.
+    services.drives.drives['C'].description.clear();
+    SendMessageA(window.hwnd(), WM_TIMER, 1, 0);
+    EXPECT_EQ(tipOf("lblDrive"), L"");
+    EXPECT_EQ(SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0), 4);
 }
 
 } // namespace
