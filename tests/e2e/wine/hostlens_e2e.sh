@@ -285,6 +285,12 @@ change-escape)
     answer_question Escape # Cancel: not Yes, so back
     wait_until 10 eval '[ "$(screen_size)" = "$StartMode" ]' || fail "the refused mode stays"
     expect_eq "working list" "$startEntry" "$(text_of "$Combo1")"
+    # The main window is active again after the boxes, so a letter typed now reaches it, with no
+    # click first (xdotool types into the X focus, which Wine gives its active window).
+    wait_until 5 eval 'facts | grep -qx "foreground yes"' ||
+        fail "no window of the program is active after the boxes"
+    xdotool key --delay 80 z
+    wait_until 10 shows "$txtDrvlt" Z || fail "a letter typed after the boxes was lost"
     ;;
 about)
     start
