@@ -62,6 +62,15 @@ HFONT MakeFont(const wchar_t *family, int pixels)
     return CreateFontIndirectW(&font);
 }
 
+// The room a value field keeps between its border and its text, on the side the text is aligned
+// to, in the font selected into `dc`: half the width of an "x", as Qt's framed labels keep.
+int FieldMargin(HDC dc)
+{
+    SIZE x{};
+    GetTextExtentPoint32W(dc, L"x", 1, &x);
+    return x.cx / 2;
+}
+
 // True when every design text of `form` fits its control in the font selected into `dc`.
 bool TextsFit(HDC dc, const layout::Form &form, double scale)
 {
@@ -86,7 +95,7 @@ bool TextsFit(HDC dc, const layout::Form &form, double scale)
             break;
         default:
             if (row.look == layout::Look::ValueField)
-                room -= 2;
+                room -= 2 + (row.align == layout::Align::Centre ? 0 : FieldMargin(dc));
             break;
         }
         const std::wstring text = win32text::wideFromUtf8(row.text);
@@ -197,6 +206,7 @@ FormWindow::FormWindow(const layout::Form &design, HWND owner, HICON icon)
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     buildControls();
+    drawLabelsOnOneBaseline();
 }
 
 FormWindow::~FormWindow()
@@ -344,6 +354,154 @@ HWND FormWindow::control(const char *name, int index) const
         if (b.row->index == index && std::strcmp(b.row->name, name) == 0)
             return b.hwnd;
     return nullptr;
+}
+
+const FormWindow::Built *FormWindow::builtOf(HWND control) const
+{
+    for (const Built &b : m_controls)
+        if (b.hwnd == control)
+            return &b;
+    return nullptr;
+}
+
+void FormWindow::drawLabelsOnOneBaseline()
+{
+    HDC dc = GetDC(m_hwnd);
+    HGDIOBJ old = SelectObject(dc, m_font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    m_lineHeight = metrics.tmHeight;
+    m_fieldMargin = FieldMargin(dc);
+    SelectObject(dc, old);
+    ReleaseDC(m_hwnd, dc);
+
+    for (Built &label : m_controls) {
+        const layout::Control &row = *label.row;
+        if (row.kind != layout::Kind::Label)
+            continue;
+        if (row.look == layout::Look::Caption) {
+            // The value field in the caption's row: the nearest one to its right that shares
+            // some of its height, in the same group box.
+            const Built *nearest = nullptr;
+            for (const Built &field : m_controls) {
+                const layout::Control &f = *field.row;
+                const bool sameRow = IsValueField(f) &&
+                                     (f.parent == row.parent ||
+                                      (f.parent && row.parent && std::strcmp(f.parent, row.parent) == 0)) &&
+                                     f.twips.left >= row.twips.left &&
+                                     f.twips.top < row.twips.top + row.twips.height &&
+                                     row.twips.top < f.twips.top + f.twips.height;
+                if (sameRow && (!nearest || f.twips.left < nearest->row->twips.left))
+                    nearest = &field;
+            }
+            if (!nearest)
+                continue; // drawn by its class
+            label.baselineOf = nearest->hwnd;
+        }
+        SetWindowSubclass(label.hwnd, &FormWindow::LabelProc, 0, reinterpret_cast<DWORD_PTR>(this));
+    }
+}
+
+int FormWindow::fieldTextTop(HWND field) const
+{
+    RECT client{};
+    GetClientRect(field, &client);
+    return (client.bottom - m_lineHeight) / 2;
+}
+
+void FormWindow::paintLabel(const Built &label, HDC dc)
+{
+    RECT client{};
+    GetClientRect(label.hwnd, &client);
+    // The colours and background the window gives the control, as the static class asks for
+    // them.
+    auto brush = reinterpret_cast<HBRUSH>(SendMessageW(
+        m_hwnd, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(label.hwnd)));
+    FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
+    if (!IsWindowEnabled(label.hwnd))
+        SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    SetBkMode(dc, TRANSPARENT);
+    HGDIOBJ old = SelectObject(dc, m_font);
+
+    RECT text = client;
+    UINT format = DT_SINGLELINE | DT_NOPREFIX;
+    switch (label.row->align) {
+    case layout::Align::Left:
+        format |= DT_LEFT;
+        break;
+    case layout::Align::Right:
+        format |= DT_RIGHT;
+        break;
+    case layout::Align::Centre:
+        format |= DT_CENTER;
+        break;
+    }
+    if (label.baselineOf) {
+        // The field's text top in the field, moved into this caption's client area.
+        POINT fieldTop{0, fieldTextTop(label.baselineOf)};
+        MapWindowPoints(label.baselineOf, label.hwnd, &fieldTop, 1);
+        text.top = fieldTop.y;
+    } else {
+        text.top = fieldTextTop(label.hwnd);
+        if (label.row->align == layout::Align::Left)
+            text.left += m_fieldMargin;
+        else if (label.row->align == layout::Align::Right)
+            text.right -= m_fieldMargin;
+        // A cut figure must not pass for a whole one.
+        format |= DT_END_ELLIPSIS;
+    }
+    text.bottom = text.top + m_lineHeight;
+    const std::wstring shown = [&] {
+        std::wstring t(static_cast<size_t>(GetWindowTextLengthW(label.hwnd)) + 1, L'\0');
+        t.resize(static_cast<size_t>(GetWindowTextW(label.hwnd, t.data(), static_cast<int>(t.size()))));
+        return t;
+    }();
+    DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &text, format);
+    SelectObject(dc, old);
+}
+
+LRESULT CALLBACK FormWindow::LabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                       UINT_PTR id, DWORD_PTR form)
+{
+    auto *self = reinterpret_cast<FormWindow *>(form);
+    const Built *label = self->builtOf(hwnd);
+    switch (message) {
+    case WM_PAINT:
+        if (label) {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            self->paintLabel(*label, dc);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        break;
+    case WM_PRINTCLIENT:
+        if (label) {
+            self->paintLabel(*label, reinterpret_cast<HDC>(wParam));
+            return 0;
+        }
+        break;
+    case WM_ERASEBKGND:
+        return TRUE; // the painting fills the background
+    case WM_SETTEXT:
+        // Stored as any window stores its text, then drawn by the painting above: the static
+        // class would draw the new text at once, its own way.
+        if (label) {
+            const LRESULT set = DefWindowProcW(hwnd, message, wParam, lParam);
+            InvalidateRect(hwnd, nullptr, FALSE);
+            return set;
+        }
+        break;
+    case WM_ENABLE:
+        InvalidateRect(hwnd, nullptr, FALSE);
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(hwnd, &FormWindow::LabelProc, id);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
 const layout::Control *FormWindow::rowOf(HWND control) const
