@@ -20,6 +20,18 @@ else()
 endif()
 add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN)
 
+# The time a release's files carry, so that two builds of one commit are the same bytes:
+# SOURCE_DATE_EPOCH when it is set, else the last commit's time (read at every configuration).
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(HOSTLENS_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
+else()
+  execute_process(COMMAND git log -1 --format=%ct WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                  OUTPUT_VARIABLE HOSTLENS_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_QUIET)
+endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/windows-packages.cmake)
+
 # Test programs are listed when ctest runs them, under Wine, not at build time.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 

@@ -280,13 +280,23 @@ TEST_F(Win32Display, AListingIsGivenAgainUntilTheProgramSwitchesOrItGrowsOld)
     DisplayModeCatalogue kept(keeping, boxes), asked(asking, boxes);
     FakeListControl list;
     kept.FillModeList(list);
-    asked.FillModeList(list);
     const std::size_t before = kept.DisplayModes.size();
+    ASSERT_GT(before, 0u);
     ASSERT_EQ(listed600x450(kept.DisplayModes), 0u);
 
     const AddedMode added;
-    asked.FillModeList(list);
-    EXPECT_EQ(listed600x450(asked.DisplayModes), 3u) << "at 32, 16 and 8 bits per pixel";
+    // Wine rewrites its record of the display's modes when another client changes them, and lists
+    // none while it does: the device is asked until it lists the new mode.
+    const auto deviceLists = [&](std::size_t count) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            asked.FillModeList(list);
+            if (listed600x450(asked.DisplayModes) == count)
+                return true;
+            Sleep(100);
+        }
+        return false;
+    };
+    ASSERT_TRUE(deviceLists(3)) << "the added mode at 32, 16 and 8 bits per pixel";
     // The mode in force is the same, and the listing is young: it is given again.
     kept.FillModeList(list);
     EXPECT_EQ(kept.DisplayModes.size(), before);
@@ -302,6 +312,7 @@ TEST_F(Win32Display, AListingIsGivenAgainUntilTheProgramSwitchesOrItGrowsOld)
     ASSERT_GE(other, 0) << "the server has no 800x600 mode";
     boxes.answers = {MsgBoxResult::Ok, MsgBoxResult::No};
     kept.ApplyDisplayMode(other);
+    ASSERT_TRUE(deviceLists(3));
     kept.FillModeList(list);
     EXPECT_EQ(listed600x450(kept.DisplayModes), 3u);
     EXPECT_EQ(kept.DisplayModes.size(), asked.DisplayModes.size());
