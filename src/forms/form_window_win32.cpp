@@ -14,6 +14,8 @@ namespace
 {
 
 constexpr const wchar_t *ClassName = L"HostlensForm";
+// The static class's window procedure, for a label drawn by a window that has gone already.
+WNDPROC StaticClassProc = nullptr;
 constexpr int ControlIdBase = 100; // above IDOK and IDCANCEL, which only Enter and Escape send
 constexpr int MenuIdBase = 1000;
 // The drop-down part of a combo box: a few entries visible before it scrolls.
@@ -398,7 +400,13 @@ void FormWindow::drawLabelsOnOneBaseline()
                 continue; // drawn by its class
             label.baselineOf = nearest->hwnd;
         }
-        SetWindowSubclass(label.hwnd, &FormWindow::LabelProc, 0, reinterpret_cast<DWORD_PTR>(this));
+        // The label's procedure is replaced, not chained through the common controls' subclass
+        // calls, which keep their data in a window property: under Wine every message would
+        // cost a round trip to its server to read it.
+        label.classProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+            label.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FormWindow::LabelProc)));
+        if (!StaticClassProc)
+            StaticClassProc = label.classProc;
     }
 }
 
@@ -460,48 +468,45 @@ void FormWindow::paintLabel(const Built &label, HDC dc)
     SelectObject(dc, old);
 }
 
-LRESULT CALLBACK FormWindow::LabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                       UINT_PTR id, DWORD_PTR form)
+LRESULT CALLBACK FormWindow::LabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto *self = reinterpret_cast<FormWindow *>(form);
-    const Built *label = self->builtOf(hwnd);
+    // The form window is the label's parent; a label outlives it for a moment at most, while
+    // the window is destroyed.
+    auto *self = reinterpret_cast<FormWindow *>(GetWindowLongPtrW(GetParent(hwnd), GWLP_USERDATA));
+    const Built *label = self ? self->builtOf(hwnd) : nullptr;
+    if (!label)
+        return CallWindowProcW(StaticClassProc, hwnd, message, wParam, lParam);
     switch (message) {
-    case WM_PAINT:
-        if (label) {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
-            self->paintLabel(*label, dc);
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
-        break;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        self->paintLabel(*label, dc);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
     case WM_PRINTCLIENT:
-        if (label) {
-            self->paintLabel(*label, reinterpret_cast<HDC>(wParam));
-            return 0;
-        }
-        break;
+        self->paintLabel(*label, reinterpret_cast<HDC>(wParam));
+        return 0;
     case WM_ERASEBKGND:
         return TRUE; // the painting fills the background
-    case WM_SETTEXT:
-        // Stored as any window stores its text, then drawn by the painting above: the static
-        // class would draw the new text at once, its own way.
-        if (label) {
-            const LRESULT set = DefWindowProcW(hwnd, message, wParam, lParam);
-            InvalidateRect(hwnd, nullptr, FALSE);
-            return set;
+    case WM_SETTEXT: {
+        // Stored as any window stores its text, and drawn at once, as the static class draws a
+        // new text (its own way).
+        const LRESULT set = DefWindowProcW(hwnd, message, wParam, lParam);
+        if (IsWindowVisible(hwnd)) {
+            HDC dc = GetDC(hwnd);
+            self->paintLabel(*label, dc);
+            ReleaseDC(hwnd, dc);
         }
-        break;
+        return set;
+    }
     case WM_ENABLE:
         InvalidateRect(hwnd, nullptr, FALSE);
-        break;
-    case WM_NCDESTROY:
-        RemoveWindowSubclass(hwnd, &FormWindow::LabelProc, id);
         break;
     default:
         break;
     }
-    return DefSubclassProc(hwnd, message, wParam, lParam);
+    return CallWindowProcW(label->classProc, hwnd, message, wParam, lParam);
 }
 
 const layout::Control *FormWindow::rowOf(HWND control) const

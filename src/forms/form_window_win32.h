@@ -70,11 +70,11 @@ private:
         HWND hwnd;
         int id;
         HWND baselineOf = nullptr; // a caption's: the value field whose baseline it takes
+        WNDPROC classProc = nullptr; // a label drawn by the window: its class's own procedure
     };
 
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK LabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                      UINT_PTR id, DWORD_PTR form);
+    static LRESULT CALLBACK LabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     // Takes over the drawing of the value fields and of the captions beside them.
     void drawLabelsOnOneBaseline();
     void paintLabel(const Built &label, HDC dc);

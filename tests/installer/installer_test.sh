@@ -19,8 +19,8 @@
 # - Wine quotes every argument that holds a blank, which the setup program's uninstaller does
 #   not take, so the entry's uninstall command is run from a batch file, as Windows runs it;
 # - the NSIS uninstaller copies itself to the temporary folder, starts that copy and returns at
-#   once, so the test waits for the install folder to go; the copy itself is left for the next
-#   restart to delete, as on Windows, so the temporary folders are not compared;
+#   once, so the test waits for the install folder and the entry to go; the copy itself is left
+#   for the next restart to delete, as on Windows, so the temporary folders are not compared;
 # - Windows Installer under Wine puts a per-machine shortcut into the user's Start menu, counts no
 #   EstimatedSize and names no DisplayIcon (it keeps the icon), so either Start menu will do and
 #   neither value is checked.
@@ -184,12 +184,16 @@ setup_uninstall() {
     printf '%s\r\n' "$command" >"$drive_c/hostlens-uninstall.bat"
     expect_eq "uninstall" 0 "$(run headless "$HOSTLENS_WINE64" cmd /c 'C:\hostlens-uninstall.bat')"
     rm -f "$drive_c/hostlens-uninstall.bat"
+    # Wine: the copy it started goes on after it returned; done once the folder and the entry
+    # are gone, which it removes in that order.
     local i
-    for i in $(seq 1 150); do
-        [ -e "$host_folder" ] || return 0
-        sleep 0.2
+    for i in $(seq 1 100); do
+        if [ ! -e "$host_folder" ] && [ -z "$(entry_values "$setup_entry")" ]; then
+            return 0
+        fi
+        sleep 0.3
     done
-    fail "$folder is still there 30 s after the uninstaller returned"
+    fail "$folder or its entry is still there 30 s after the uninstaller returned"
 }
 setup_check_entry() { # version
     local v
