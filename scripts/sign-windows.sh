@@ -6,7 +6,7 @@
 # Settings, from the environment (the Windows build passes on its CMake settings of the same
 # names):
 #   HOSTLENS_SIGN_CERT            the certificate with its chain (PEM or DER), or on a token its
-#                                 PKCS#11 URI
+#                                 PKCS#11 URI (pkcs11:...)
 #   HOSTLENS_SIGN_KEY             the private key's file, or on a token its PKCS#11 URI
 #   HOSTLENS_SIGN_PKCS11_MODULE   the token's PKCS#11 module: the certificate and key are then the
 #                                 token's (a code-signing key kept on hardware)
@@ -22,11 +22,13 @@ set -euo pipefail
 
 options=(-h sha256 -n Hostlens)
 if [ -n "${HOSTLENS_SIGN_PKCS11_MODULE:-}" ]; then
-    options+=(-pkcs11module "$HOSTLENS_SIGN_PKCS11_MODULE" -pkcs11cert "$HOSTLENS_SIGN_CERT"
-        -key "$HOSTLENS_SIGN_KEY")
-else
-    options+=(-certs "$HOSTLENS_SIGN_CERT" -key "$HOSTLENS_SIGN_KEY")
+    options+=(-pkcs11module "$HOSTLENS_SIGN_PKCS11_MODULE" -key "$HOSTLENS_SIGN_KEY")
 fi
+case $HOSTLENS_SIGN_CERT in
+pkcs11:*) options+=(-pkcs11cert "$HOSTLENS_SIGN_CERT") ;; # the certificate on the token
+*) options+=(-certs "$HOSTLENS_SIGN_CERT") ;;
+esac
+[ -n "${HOSTLENS_SIGN_PKCS11_MODULE:-}" ] || options+=(-key "$HOSTLENS_SIGN_KEY")
 if [ -n "${HOSTLENS_SIGN_PASS_FILE:-}" ]; then
     options+=(-readpass "$HOSTLENS_SIGN_PASS_FILE")
 fi

@@ -79,15 +79,18 @@ run() { # command...: its exit code, its output in the log
     echo "$rc"
 }
 
-# What the prefix holds: its files (but the temporary folders) and its registry keys, and the
-# registry lines naming Hostlens (the test prefix has some of its own: its fixtures).
+# What the prefix holds: its files (but the temporary folders), the keys of its Software
+# branches (the machine's and the user's: where installers write), and every registry line naming
+# Hostlens (the test prefix has some of its own: its fixtures). Wine: the machine's System branch
+# is Wine's record of the devices, the display and the network, rewritten whenever its services
+# start (and with or without a display), so it is not compared.
 snapshot() { # file
     stop_wine
     {
         (cd "$drive_c" && find . \( -path ./windows/temp -o -path './users/*/Temp' \) -prune -o -print) |
             LC_ALL=C sort
-        grep -h '^\[' "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg" | sed 's/\] [0-9]*$/]/' |
-            LC_ALL=C sort
+        grep -h '^\[Software\\' "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg" |
+            sed 's/\] [0-9]*$/]/' | LC_ALL=C sort
         grep -hi hostlens "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg" | LC_ALL=C sort
     } >"$1"
 }
