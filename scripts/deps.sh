@@ -38,12 +38,13 @@ windows_build_packages=(
     nsis wixl msitools faketime zip osslsigncode
 )
 # The Windows tests: Wine with its 32-bit half and, without recommends, the 32-bit X libraries
-# Wine needs for mode switching and refresh rates; what the tests check the packages with.
+# Wine needs for mode switching and refresh rates; what the tests check the packages with (a
+# software token and OpenSSL's PKCS#11 engine for a signature with the key on a token).
 windows_test_packages=(
     wine wine64 wine32 fonts-wine
     libxrandr2:i386 libxinerama1:i386 libxcursor1:i386 libxi6:i386 libxrender1:i386
     libxfixes3:i386 libxcomposite1:i386 libxxf86vm1:i386
-    unzip binutils openssl
+    unzip binutils openssl softhsm2 libengine-pkcs11-openssl
 )
 case ${1:-} in
 --windows) packages+=("${windows_build_packages[@]}" "${windows_test_packages[@]}") ;;

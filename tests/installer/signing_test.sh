@@ -3,7 +3,8 @@
 # code-signing certificate made here (its key behind a passphrase in a file, as a real one would
 # be) and removed afterwards: the program, the setup program, the uninstaller it installs and the
 # Windows Installer package each verify against that authority, the same signed packages come out
-# of a second run, and one flipped byte, or an authority nobody trusts, fails the verification.
+# of a second run, and one flipped byte, or an authority nobody trusts, fails the verification;
+# and a package signed with the key on a (software) token verifies too.
 #   signing_test.sh       (run by ctest inside scripts/wine-env.sh)
 # Needs HOSTLENS_EXE, HOSTLENS_ICON, HOSTLENS_ARCH, HOSTLENS_VERSION, HOSTLENS_WINE32,
 # HOSTLENS_ARTIFACTS and WINEPREFIX. Exit 77: skipped (no osslsigncode or openssl).
@@ -111,3 +112,30 @@ for file in "${files[@]}"; do
     ! verifies "$changed" || fail "$(basename "$file") still verifies with byte $at flipped"
 done
 note "ok: signed, verified, reproducible, and refused when changed or not vouched for"
+
+# The key on a token instead (a software one here), as a release's key must be kept: the signer
+# names it by its PKCS#11 URI, and the token's PIN comes from a file.
+module=/usr/lib/softhsm/libsofthsm2.so
+if command -v softhsm2-util >/dev/null && [ -f "$module" ]; then
+    mkdir "$pki/tokens"
+    printf 'directories.tokendir = %s\nobjectstore.backend = file\n' "$pki/tokens" >"$pki/softhsm2.conf"
+    export SOFTHSM2_CONF=$pki/softhsm2.conf
+    openssl rand -hex 8 >"$pki/pin"
+    {
+        softhsm2-util --init-token --free --label hostlens-test --pin "$(cat "$pki/pin")" \
+            --so-pin "$(openssl rand -hex 8)"
+        openssl pkcs8 -topk8 -nocrypt -in "$pki/signer.key" -passin "file:$pki/passphrase" \
+            -out "$pki/token.key"
+        softhsm2-util --import "$pki/token.key" --token hostlens-test --label signer --id 01 \
+            --pin "$(cat "$pki/pin")"
+    } >>"$log" 2>&1 || fail "the test token could not be made"
+    rm -f "$pki/token.key"
+    cp "$scratch/again/hostlens-$HOSTLENS_VERSION-$HOSTLENS_ARCH.msi" "$scratch/token.msi"
+    HOSTLENS_SIGN_PKCS11_MODULE=$module HOSTLENS_SIGN_KEY="pkcs11:token=hostlens-test;object=signer;type=private" \
+        HOSTLENS_SIGN_PASS_FILE=$pki/pin "$top/scripts/sign-windows.sh" "$scratch/token.msi" >>"$log" 2>&1 ||
+        fail "no signature with the key on a token"
+    verifies "$scratch/token.msi" || fail "the package signed with the token's key does not verify"
+    note "ok: signed with a key on a token"
+else
+    note "(no software token here: the signature with a key on a token is not tried)"
+fi
