@@ -9,7 +9,7 @@
 # signed.
 #
 # The same inputs give the same bytes: every file time is SOURCE_DATE_EPOCH (else the last
-# commit's time), the package's product code comes from its upgrade code and version and its
+# commit's time; outside a git checkout, the program's own), the package's product code comes from its upgrade code and version and its
 # package code from those and the files it holds, and wixl runs on a clock stopped at that time.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -49,8 +49,11 @@ esac
 
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     SOURCE_DATE_EPOCH=$(git -C "$top" log -1 --format=%ct 2>/dev/null || true)
-    [ -n "$SOURCE_DATE_EPOCH" ] ||
-        { echo "windows-package.sh: set SOURCE_DATE_EPOCH (not a git checkout)" >&2; exit 1; }
+    if [ -z "$SOURCE_DATE_EPOCH" ]; then
+        SOURCE_DATE_EPOCH=$(stat -c %Y "$exe")
+        echo "windows-package.sh: not a git checkout and no SOURCE_DATE_EPOCH: the packages carry" \
+            "the program's time, so another build will not give the same bytes" >&2
+    fi
 fi
 export SOURCE_DATE_EPOCH
 # A clock stopped at that time, in UTC, for the tools that write the time they run at.
