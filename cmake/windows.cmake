@@ -1,14 +1,36 @@
-# The Windows build (configured with cmake/mingw-w64-i686.cmake): no Qt and no X11 exist for this
-# toolchain, so it holds the rooms whose logic is plain C++, their Win32 adapters and the tests of
-# both, which ctest runs under Wine (scripts/wine-env.sh prepares Wine for them).
+# The Windows build (configured with cmake/mingw-w64-i686.cmake or cmake/mingw-w64-x86_64.cmake):
+# no Qt and no X11 exist for these toolchains, so it holds the rooms whose logic is plain C++,
+# their Win32 adapters and the tests of both, which ctest runs under Wine (scripts/wine-env.sh
+# prepares Wine for them).
 
 if(HOSTLENS_SANITIZE)
   message(FATAL_ERROR "The sanitizers are not available for the Windows build")
 endif()
-set(HOSTLENS_BUILD_BENCH OFF)
 
 enable_language(RC)
+
+# The build's processor architecture as the package names spell it, and as the application
+# manifest does.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(HOSTLENS_WINDOWS_ARCH x86_64)
+  set(HOSTLENS_MANIFEST_ARCH amd64)
+else()
+  set(HOSTLENS_WINDOWS_ARCH i686)
+  set(HOSTLENS_MANIFEST_ARCH x86)
+endif()
 add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN)
+
+# The time a release's files carry, so that two builds of one commit are the same bytes:
+# SOURCE_DATE_EPOCH when it is set, else the last commit's time (read at every configuration).
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(HOSTLENS_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
+else()
+  execute_process(COMMAND git log -1 --format=%ct WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                  OUTPUT_VARIABLE HOSTLENS_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_QUIET)
+endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/windows-packages.cmake)
 
 # Test programs are listed when ctest runs them, under Wine, not at build time.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what Hostlens needs to build, run and test on Debian 12. Runs apt-get as root, or
 # through sudo; does nothing when every package is already there.
-#   scripts/deps.sh [--windows]    --windows: also the Windows cross build and Wine
+#   scripts/deps.sh                  the Linux build, its tests and the Debian package
+#   scripts/deps.sh --windows        that, and the Windows build with its tests under Wine; adds
+#                                    the i386 architecture to dpkg for Wine's 32-bit half
+#   scripts/deps.sh --windows-build  the Windows build alone (scripts/build-windows.sh)
 set -euo pipefail
 
 packages=(
@@ -32,17 +35,29 @@ packages=(
     xdg-utils
 )
 
-# The Windows build: the 32-bit mingw-w64 compilers, GoogleTest's sources, and Wine with its 32-bit
-# half; without recommends, the 32-bit X libraries Wine needs for mode switching and refresh rates.
-windows_packages=(
-    g++-mingw-w64-i686 googletest
+# The Windows build: the mingw-w64 compilers for both builds, GoogleTest's sources (its tests are
+# cross-built too), ImageMagick for the icon, the packagers (NSIS, wixl and msitools, faketime for
+# wixl's clock, zip), osslsigncode to sign, and git for the commit's time.
+windows_build_packages=(
+    cmake ninja-build git
+    g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest imagemagick
+    nsis wixl msitools faketime zip osslsigncode
+)
+# The Windows tests: Wine with its 32-bit half and, without recommends, the 32-bit X libraries
+# Wine needs for mode switching and refresh rates; what the tests check the packages with (a
+# software token and OpenSSL's PKCS#11 engine for a signature with the key on a token).
+windows_test_packages=(
     wine wine64 wine32 fonts-wine
     libxrandr2:i386 libxinerama1:i386 libxcursor1:i386 libxi6:i386 libxrender1:i386
     libxfixes3:i386 libxcomposite1:i386 libxxf86vm1:i386
+    unzip binutils openssl softhsm2 libengine-pkcs11-openssl
 )
-if [ "${1:-}" = --windows ]; then
-    packages+=("${windows_packages[@]}")
-fi
+case ${1:-} in
+--windows) packages+=("${windows_build_packages[@]}" "${windows_test_packages[@]}") ;;
+--windows-build) packages=("${windows_build_packages[@]}") ;;
+"") ;;
+*) echo "usage: $0 [--windows | --windows-build]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

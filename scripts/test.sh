@@ -2,9 +2,11 @@
 # Installs what is missing, builds Hostlens twice (a normal build and one with AddressSanitizer
 # and UBSan), starts a private X server, and runs every test in both builds: unit, widget,
 # X server and end to end; then the Windows leg: the Qt-free core and its Win32 adapters
-# cross-built with mingw-w64, their tests run under Wine (HOSTLENS_WINE_LEG=0 leaves it out);
-# then builds the Debian package, installs it, starts it and removes it. Last, it checks that
-# the run left no process of its own running and nothing mounted.
+# cross-built with mingw-w64 for i686 and x86_64 with their packages, their tests run under Wine
+# (the packages installed, run and removed among them), and the program and its packages built
+# again to compare them byte for byte (HOSTLENS_WINE_LEG=0 leaves the leg out); then builds the
+# Debian package, installs it, starts it and removes it. Last, it checks that the run left no
+# process of its own running and nothing mounted.
 # Ends with the test runner's summary.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -75,12 +77,37 @@ export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 run_suite "sanitizer build" "$top/build-asan"
 
+# One check outside ctest, counted as one test: a name and a command.
+run_check() {
+    local started=$SECONDS rc=0
+    echo "== $1"
+    "${@:2}" || rc=$?
+    if [ "$rc" -eq 0 ]; then
+        total_pass=$((total_pass + 1))
+        echo "$1: passed in $((SECONDS - started)) s"
+    else
+        total_fail=$((total_fail + 1))
+        status=1
+        echo "$1: FAILED after $((SECONDS - started)) s"
+    fi
+}
+
 if [ "$wine_leg" = 1 ]; then
     started=$SECONDS
-    echo "== building build-windows/ (mingw-w64, i686)"
+    echo "== building build-windows/ (mingw-w64, i686 and x86_64, with their packages)"
     if "$top/scripts/build-windows.sh" "$top/build-windows" >"$top/build-windows.log" 2>&1; then
-        run_suite "Windows build under Wine" "$top/build-windows" \
-            "$top/scripts/wine-env.sh" "$top/build-windows"
+        echo "== Windows leg: built in $((SECONDS - started)) s"
+        for arch in i686 x86_64; do
+            suite_started=$SECONDS
+            # The second build's Wine prefix starts as a copy of the first's as it was made.
+            HOSTLENS_WINE_FRESH_PREFIX=$top/build-windows/i686/wineprefix-fresh \
+                run_suite "Windows build ($arch) under Wine" "$top/build-windows/$arch" \
+                "$top/scripts/wine-env.sh" "$top/build-windows/$arch"
+            echo "== Windows leg: $arch tests in $((SECONDS - suite_started)) s"
+        done
+        run_check "Windows build reproducible (i686 built again)" \
+            bash "$top/tests/installer/check_reproducible.sh" "$top/build-windows/i686" \
+            "$top/build-windows/i686-again"
     else
         tail -n 60 "$top/build-windows.log"
         status=1

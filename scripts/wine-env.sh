@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a command in the Wine environment of a Windows build tree:
-#   scripts/wine-env.sh BUILD_DIR COMMAND [ARGS...]     e.g. ... build-windows ctest --test-dir build-windows
+#   scripts/wine-env.sh BUILD_DIR COMMAND [ARGS...]  e.g. ... build-windows/i686 ctest --test-dir build-windows/i686
 # The environment: a private prefix in BUILD_DIR/wineprefix, made on first use (wineboot, Wine's
 # fonts, the settings below), no Wine debug output, the test X server as display (one of its own
 # when HOSTLENS_TEST_DISPLAY is not set: never the desktop's, since display tests switch modes),
@@ -20,7 +20,9 @@ if [ "$(id -u)" = 0 ] && [ -z "${HOSTLENS_WINE_MOUNTS:-}" ] &&
     exec unshare --mount --propagation private "$here/$(basename "$0")" "$dir" "$@"
 fi
 
-export WINEPREFIX=$dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No host menu entries for the shortcuts that installers make (Wine writes them into the
+# user's home).
+export WINEPREFIX=$dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # Where the link-opener stand-in writes what Wine asked it to open.
 export HOSTLENS_WINE_LINK_LOG=$dir/wine-links.log
 unset WINEARCH WINEPATH WINESERVER WINELOADER
@@ -44,13 +46,37 @@ else
 fi
 
 log=$dir/wine-env.log
-mkdir -p "$WINEPREFIX"
+# A new prefix takes Wine most of half a minute to make. Each one made here is kept as it is
+# then, in BUILD_DIR/wineprefix-fresh, and HOSTLENS_WINE_FRESH_PREFIX may name such a copy of
+# another build to start from instead (hard links, but for the registry files, which Wine
+# rewrites).
+fresh=${HOSTLENS_WINE_FRESH_PREFIX:-}
 if [ ! -f "$WINEPREFIX/.hostlens-ready" ]; then
-    echo "wine-env.sh: making the Wine prefix $WINEPREFIX" >&2
-    (cd "$WINEPREFIX" && wineboot -i) >>"$log" 2>&1 </dev/null
-    # Wine does not look for its own fonts where Debian puts them.
-    cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
-    wineserver -k >>"$log" 2>&1 || true
+    rm -rf "$WINEPREFIX"
+    if [ -n "$fresh" ] && [ -f "$fresh/.hostlens-fresh" ] && cp -al "$fresh" "$WINEPREFIX" 2>/dev/null; then
+        echo "wine-env.sh: the Wine prefix $WINEPREFIX starts as a copy of $fresh" >&2
+        for file in system.reg user.reg userdef.reg; do
+            cp --remove-destination "$fresh/$file" "$WINEPREFIX/$file"
+        done
+    else
+        echo "wine-env.sh: making the Wine prefix $WINEPREFIX" >&2
+        rm -rf "$WINEPREFIX"
+        mkdir -p "$WINEPREFIX"
+        (cd "$WINEPREFIX" && wineboot -i) >>"$log" 2>&1 </dev/null
+        # Wine does not look for its own fonts where Debian puts them.
+        cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+        wineserver -k >>"$log" 2>&1 || true
+        wineserver -w >>"$log" 2>&1 || true
+    fi
+    rm -rf "$dir/wineprefix-fresh"
+    if cp -al "$WINEPREFIX" "$dir/wineprefix-fresh" 2>/dev/null; then
+        for file in system.reg user.reg userdef.reg; do
+            cp --remove-destination "$WINEPREFIX/$file" "$dir/wineprefix-fresh/$file"
+        done
+        touch "$dir/wineprefix-fresh/.hostlens-fresh"
+    else
+        rm -rf "$dir/wineprefix-fresh"
+    fi
     touch "$WINEPREFIX/.hostlens-ready"
 fi
 

@@ -5,8 +5,6 @@
 Win32AboutBox::Win32AboutBox(const AboutServices &services, HICON icon)
     : m_services(services), m_icon(icon)
 {
-    m_owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
 }
 
 Win32AboutBox::~Win32AboutBox()
@@ -22,6 +20,11 @@ void Win32AboutBox::Show()
         m_dialog->bringForward();
         return;
     }
+    // The owner is made with the first dialog: each window costs the program's start a round
+    // trip to the display under Wine.
+    if (!m_owner)
+        m_owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
     m_dialog = std::make_unique<frmAboutWin32>(m_services, m_icon, m_owner);
     m_dialog->showCentred();
 }

@@ -11,7 +11,8 @@ class frmAboutWin32;
 
 // The About dialog as Win32 windows: one at a time, made when none is open, released once it
 // has been closed. Its owner is a hidden window of its own, never the main window, which may
-// close while the dialog stays open; the owner only keeps the dialog out of the task bar.
+// close while the dialog stays open; the owner only keeps the dialog out of the task bar. It is
+// made with the first dialog.
 class Win32AboutBox : public AboutBox
 {
 public:

@@ -6,8 +6,9 @@
 // The three registry calls the System Information launcher reads the tool's location through.
 // Handles, types, access masks and result codes have the values the classic registry API gives
 // them, because the launcher's rules are written in those terms; their names are our own, so
-// that no header of the platform's can turn one into a macro.
-using RegHandle = std::uint32_t; // 0 is the null handle
+// that no header of the platform's can turn one into a macro. A handle is as wide as a pointer,
+// as a key handle is on 64-bit Windows; the predefined roots keep their 32-bit numbers.
+using RegHandle = std::uintptr_t; // 0 is the null handle
 
 namespace Reg
 {

@@ -8,22 +8,29 @@ namespace
 {
 
 static_assert(sizeof(HKEY) == sizeof(RegHandle), "the program's handles are the system's");
-// Reg::LocalMachine is HKEY_LOCAL_MACHINE's value, so the roots pass as they are.
 
-HKEY systemHandle(RegHandle handle)
-{
-    return reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(handle));
-}
-
-RegHandle programHandle(HKEY key)
-{
-    return static_cast<RegHandle>(reinterpret_cast<std::uintptr_t>(key));
-}
-
-// The predefined roots (HKEY_CLASSES_ROOT and the rest) are not the program's to close.
+// The predefined roots (HKEY_CLASSES_ROOT and the rest) by their 32-bit numbers, which is how the
+// port names them; they are not the program's to close.
 bool isPredefinedRoot(RegHandle handle)
 {
     return handle >= 0x80000000u && handle <= 0x80000006u;
+}
+
+HKEY systemHandle(RegHandle handle)
+{
+    // winreg.h makes a root's handle from its number as a signed 32-bit value, so on 64-bit
+    // Windows HKEY_LOCAL_MACHINE is 0xFFFFFFFF80000002: the number is widened with its sign.
+    if (isPredefinedRoot(handle))
+        return reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(
+            static_cast<LONG>(static_cast<std::uint32_t>(handle))));
+    return reinterpret_cast<HKEY>(handle);
+}
+
+// An opened key's handle, whole. It never reads as a root: handles of opened keys are small
+// numbers, far below the roots' range.
+RegHandle programHandle(HKEY key)
+{
+    return reinterpret_cast<RegHandle>(key);
 }
 
 } // namespace

@@ -3,9 +3,9 @@
 #include "registry_port.h"
 
 // The real registry through the advapi32 calls of the same names, with the program's handles
-// being the system's own (HKEY is 32 bits wide in this 32-bit program). A 32-bit program on
-// 64-bit Windows sees the 32-bit view of the machine's software keys, as every program of its
-// kind does.
+// being the system's own: an opened key's HKEY as it is, a predefined root by its number. A
+// 32-bit program on 64-bit Windows sees the 32-bit view of the machine's software keys and a
+// 64-bit program the native one, as every program of its kind does.
 class Win32Registry : public RegistryPort
 {
 public:

@@ -23,13 +23,34 @@ struct SettingsRecord {
     {
         std::memcpy(&mode, token.bytes.data(), RecordBytes);
     }
-    DriverToken token() const
+    RecordBytesToken bytes() const
     {
         RecordBytesToken out;
         std::memcpy(out.bytes.data(), &mode, RecordBytes);
-        return DriverToken::of(out);
+        return out;
     }
+    DriverToken token() const { return DriverToken::of(bytes()); }
 };
+
+std::optional<RecordBytesToken> modeInForce()
+{
+    SettingsRecord settings;
+    if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &settings.mode))
+        return std::nullopt;
+    return settings.bytes();
+}
+
+// The record's four values from the bytes the system wrote, and the bytes as its token.
+void fill(ModeRecord &record, const SettingsRecord &settings)
+{
+    record.driver = settings.token();
+    record.dmSize = settings.mode.dmSize;
+    record.dmDriverExtra = settings.mode.dmDriverExtra;
+    record.dmBitsPerPel = static_cast<int32_t>(settings.mode.dmBitsPerPel);
+    record.dmPelsWidth = static_cast<int32_t>(settings.mode.dmPelsWidth);
+    record.dmPelsHeight = static_cast<int32_t>(settings.mode.dmPelsHeight);
+    record.dmDisplayFrequency = static_cast<int32_t>(settings.mode.dmDisplayFrequency);
+}
 
 int32_t changeResult(LONG result)
 {
@@ -57,25 +78,59 @@ int32_t switchTo(const DriverToken &token)
 
 } // namespace
 
+Win32DisplayDriver::Win32DisplayDriver(std::chrono::milliseconds readingLifetime)
+    : m_lifetime(readingLifetime)
+{
+}
+
+Win32DisplayDriver::Reading Win32DisplayDriver::takeReading()
+{
+    Reading reading;
+    // The mode in force first: should it change while the list is read, the next check sees a
+    // mode in force other than this one and reads again.
+    reading.inForce = modeInForce();
+    for (DWORD i = 0;; ++i) {
+        SettingsRecord settings;
+        settings.mode.dmDriverExtra = 0; // no room for driver data follows the record
+        if (!EnumDisplaySettingsA(nullptr, i, &settings.mode))
+            break;
+        reading.modes.push_back(settings.bytes());
+    }
+    reading.taken = std::chrono::steady_clock::now();
+    return reading;
+}
+
+const Win32DisplayDriver::Reading &Win32DisplayDriver::readingForFirstMode()
+{
+    const bool holds = m_reading &&
+                       std::chrono::steady_clock::now() - m_reading->taken < m_lifetime &&
+                       modeInForce() == m_reading->inForce;
+    if (!holds)
+        m_reading = takeReading();
+    return *m_reading;
+}
+
 bool Win32DisplayDriver::enumerateMode(int32_t modeNumber, ModeRecord &record)
 {
     if (modeNumber < 0)
         return false;
-    // The record's own bytes where an enumeration wrote it before, as the scratch record of the
-    // counting pass was; zero but for the size otherwise.
+    if (record.dmSize == ModeRecordSize) {
+        const Reading &reading =
+            modeNumber == 0 || !m_reading ? readingForFirstMode() : *m_reading;
+        if (static_cast<size_t>(modeNumber) >= reading.modes.size())
+            return false;
+        fill(record, SettingsRecord(reading.modes[static_cast<size_t>(modeNumber)]));
+        return true;
+    }
+    // A record of another size goes to the system itself, with its own bytes where an
+    // enumeration wrote it before; zero but for the size otherwise.
     const RecordBytesToken *earlier = record.driver.as<RecordBytesToken>();
     SettingsRecord settings = earlier ? SettingsRecord(*earlier) : SettingsRecord();
     settings.mode.dmSize = record.dmSize;
-    settings.mode.dmDriverExtra = 0; // no room for driver data follows the record
+    settings.mode.dmDriverExtra = 0;
     if (!EnumDisplaySettingsA(nullptr, static_cast<DWORD>(modeNumber), &settings.mode))
         return false;
-    record.driver = settings.token();
-    record.dmSize = settings.mode.dmSize;
-    record.dmDriverExtra = settings.mode.dmDriverExtra;
-    record.dmBitsPerPel = static_cast<int32_t>(settings.mode.dmBitsPerPel);
-    record.dmPelsWidth = static_cast<int32_t>(settings.mode.dmPelsWidth);
-    record.dmPelsHeight = static_cast<int32_t>(settings.mode.dmPelsHeight);
-    record.dmDisplayFrequency = static_cast<int32_t>(settings.mode.dmDisplayFrequency);
+    fill(record, settings);
     return true;
 }
 
@@ -92,17 +147,18 @@ CurrentDisplayMode Win32DisplayDriver::currentMode()
 
 int32_t Win32DisplayDriver::changeMode(const ModeRecord &record)
 {
+    m_reading.reset(); // whatever the mode in force reads afterwards, the list is read anew
     return switchTo(record.driver);
 }
 
 DisplayConfiguration Win32DisplayDriver::captureConfiguration()
 {
-    SettingsRecord settings;
     DisplayConfiguration configuration;
-    if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &settings.mode))
+    const std::optional<RecordBytesToken> now = modeInForce();
+    if (!now)
         return configuration;
     configuration.valid = true;
-    configuration.driver = settings.token();
+    configuration.driver = DriverToken::of(*now);
     return configuration;
 }
 
@@ -110,6 +166,7 @@ int32_t Win32DisplayDriver::restoreConfiguration(const DisplayConfiguration &con
 {
     if (!configuration.valid)
         return DisplayChangeResult::Failed;
+    m_reading.reset();
     return switchTo(configuration.driver);
 }
 

@@ -1,5 +1,6 @@
 #include "form_controls_win32.h"
 
+#include "form_window_win32.h"
 #include "text_win32.h"
 
 #include <commctrl.h>
@@ -7,42 +8,34 @@
 #include <oleacc.h>
 #include <ole2.h>
 
-#include <string>
-
 namespace
 {
 
-// Gives `control` the tooltip `text` (none when empty), making its tooltip window `tip` on the
-// first text.
-void SetToolTip(HWND control, HWND &tip, const std::string &text)
+// Gives `control` the tooltip `text` as a tool of its form window's one tooltip control, added
+// with the first text; `hasTool` and `shown` are the control's record of what it has.
+void SetToolTip(HWND control, bool &hasTool, std::wstring &shown, const std::string &text)
 {
     if (!IsWindow(control))
         return;
-    HWND parent = GetParent(control);
-    if (!tip) {
-        if (text.empty())
-            return;
-        tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
-                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, parent,
-                              nullptr, GetModuleHandleW(nullptr), nullptr);
-        if (!tip)
-            return;
-        TTTOOLINFOW tool{};
-        tool.cbSize = TTTOOLINFOW_V1_SIZE;
-        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        tool.hwnd = parent;
-        tool.uId = reinterpret_cast<UINT_PTR>(control);
-        tool.lpszText = const_cast<wchar_t *>(L"");
-        SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    }
     std::wstring wide = win32text::wideFromUtf8(text);
+    if (hasTool ? wide == shown : wide.empty())
+        return;
+    HWND tips = win32::FormWindow::ToolTipsFor(control);
+    if (!tips)
+        return;
     TTTOOLINFOW tool{};
     tool.cbSize = TTTOOLINFOW_V1_SIZE;
-    tool.hwnd = parent;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = GetParent(control);
     tool.uId = reinterpret_cast<UINT_PTR>(control);
+    // An empty text shows no tip for this control, and leaves the form's other tools as they are.
     tool.lpszText = wide.data();
-    SendMessageW(tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
-    SendMessageW(tip, TTM_ACTIVATE, !text.empty(), 0);
+    if (!hasTool)
+        hasTool = SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)) != FALSE;
+    else
+        SendMessageW(tips, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    if (hasTool)
+        shown = std::move(wide);
 }
 
 std::wstring WindowText(HWND hwnd)
@@ -58,12 +51,6 @@ std::wstring WindowText(HWND hwnd)
 
 Win32Text::Win32Text(HWND control) : m_control(control) {}
 
-Win32Text::~Win32Text()
-{
-    if (m_tip && IsWindow(m_tip))
-        DestroyWindow(m_tip);
-}
-
 std::string Win32Text::text() const
 {
     return IsWindow(m_control) ? win32text::utf8FromWide(WindowText(m_control)) : std::string();
@@ -71,26 +58,23 @@ std::string Win32Text::text() const
 
 void Win32Text::setText(const std::string &text)
 {
-    if (IsWindow(m_control))
-        SetWindowTextW(m_control, win32text::wideFromUtf8(text).c_str());
+    if (!IsWindow(m_control))
+        return;
+    const std::wstring wide = win32text::wideFromUtf8(text);
+    if (WindowText(m_control) != wide)
+        SetWindowTextW(m_control, wide.c_str());
 }
 
 void Win32Text::setToolTip(const std::string &text)
 {
-    SetToolTip(m_control, m_tip, text);
+    SetToolTip(m_control, m_hasTool, m_toolTip, text);
 }
 
 Win32Button::Win32Button(HWND button) : m_button(button) {}
 
-Win32Button::~Win32Button()
-{
-    if (m_tip && IsWindow(m_tip))
-        DestroyWindow(m_tip);
-}
-
 void Win32Button::setToolTip(const std::string &text)
 {
-    SetToolTip(m_button, m_tip, text);
+    SetToolTip(m_button, m_hasTool, m_toolTip, text);
 }
 
 void Win32Button::setAccessibleDescription(const std::string &text)

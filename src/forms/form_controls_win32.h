@@ -4,25 +4,28 @@
 
 #include <windows.h>
 
+#include <string>
+
 // The control handles over Win32 controls. Each holds the control's window handle; once the
 // control is destroyed the handle is dead and every call does nothing.
 
-// A static control (label or value field) or an edit box.
+// A static control (label or value field) or an edit box. A text or tooltip the control shows
+// already is not set again: the timer writes the live fields every second, and under Wine each
+// write is a round trip to its server and a repaint.
 class Win32Text : public TextControl
 {
 public:
     explicit Win32Text(HWND control);
-    ~Win32Text() override;
-    Win32Text(const Win32Text &) = delete;
-    Win32Text &operator=(const Win32Text &) = delete;
 
     std::string text() const override;
     void setText(const std::string &text) override;
+    // The tooltip is a tool of its form window's one tooltip control, added with the first text.
     void setToolTip(const std::string &text) override;
 
 private:
     HWND m_control;
-    HWND m_tip = nullptr; // made on the first tooltip
+    bool m_hasTool = false;
+    std::wstring m_toolTip;
 };
 
 // A push button.
@@ -30,10 +33,8 @@ class Win32Button : public ButtonControl
 {
 public:
     explicit Win32Button(HWND button);
-    ~Win32Button() override;
-    Win32Button(const Win32Button &) = delete;
-    Win32Button &operator=(const Win32Button &) = delete;
 
+    // As a text control's: a tool of its form window's tooltip control.
     void setToolTip(const std::string &text) override;
     // The description screen readers read through MSAA, set with the system's annotation
     // service; nothing when that service is not at hand.
@@ -41,7 +42,8 @@ public:
 
 private:
     HWND m_button;
-    HWND m_tip = nullptr; // made on the first tooltip
+    bool m_hasTool = false;
+    std::wstring m_toolTip;
 };
 
 // A drop-down combo box with an editable field.

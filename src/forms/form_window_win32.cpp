@@ -3,6 +3,8 @@
 #include "text_win32.h"
 #include "window_placement.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -12,6 +14,8 @@ namespace
 {
 
 constexpr const wchar_t *ClassName = L"HostlensForm";
+// The static class's window procedure, for a label drawn by a window that has gone already.
+WNDPROC StaticClassProc = nullptr;
 constexpr int ControlIdBase = 100; // above IDOK and IDCANCEL, which only Enter and Escape send
 constexpr int MenuIdBase = 1000;
 // The drop-down part of a combo box: a few entries visible before it scrolls.
@@ -60,6 +64,15 @@ HFONT MakeFont(const wchar_t *family, int pixels)
     return CreateFontIndirectW(&font);
 }
 
+// The room a value field keeps between its border and its text, on the side the text is aligned
+// to, in the font selected into `dc`: half the width of an "x", as Qt's framed labels keep.
+int FieldMargin(HDC dc)
+{
+    SIZE x{};
+    GetTextExtentPoint32W(dc, L"x", 1, &x);
+    return x.cx / 2;
+}
+
 // True when every design text of `form` fits its control in the font selected into `dc`.
 bool TextsFit(HDC dc, const layout::Form &form, double scale)
 {
@@ -84,7 +97,7 @@ bool TextsFit(HDC dc, const layout::Form &form, double scale)
             break;
         default:
             if (row.look == layout::Look::ValueField)
-                room -= 2;
+                room -= 2 + (row.align == layout::Align::Centre ? 0 : FieldMargin(dc));
             break;
         }
         const std::wstring text = win32text::wideFromUtf8(row.text);
@@ -195,6 +208,7 @@ FormWindow::FormWindow(const layout::Form &design, HWND owner, HICON icon)
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     buildControls();
+    drawLabelsOnOneBaseline();
 }
 
 FormWindow::~FormWindow()
@@ -344,6 +358,157 @@ HWND FormWindow::control(const char *name, int index) const
     return nullptr;
 }
 
+const FormWindow::Built *FormWindow::builtOf(HWND control) const
+{
+    for (const Built &b : m_controls)
+        if (b.hwnd == control)
+            return &b;
+    return nullptr;
+}
+
+void FormWindow::drawLabelsOnOneBaseline()
+{
+    HDC dc = GetDC(m_hwnd);
+    HGDIOBJ old = SelectObject(dc, m_font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    m_lineHeight = metrics.tmHeight;
+    m_fieldMargin = FieldMargin(dc);
+    SelectObject(dc, old);
+    ReleaseDC(m_hwnd, dc);
+
+    for (Built &label : m_controls) {
+        const layout::Control &row = *label.row;
+        if (row.kind != layout::Kind::Label)
+            continue;
+        if (row.look == layout::Look::Caption) {
+            // The value field in the caption's row: the nearest one to its right that shares
+            // some of its height, in the same group box.
+            const Built *nearest = nullptr;
+            for (const Built &field : m_controls) {
+                const layout::Control &f = *field.row;
+                const bool sameRow = IsValueField(f) &&
+                                     (f.parent == row.parent ||
+                                      (f.parent && row.parent && std::strcmp(f.parent, row.parent) == 0)) &&
+                                     f.twips.left >= row.twips.left &&
+                                     f.twips.top < row.twips.top + row.twips.height &&
+                                     row.twips.top < f.twips.top + f.twips.height;
+                if (sameRow && (!nearest || f.twips.left < nearest->row->twips.left))
+                    nearest = &field;
+            }
+            if (!nearest)
+                continue; // drawn by its class
+            label.baselineOf = nearest->hwnd;
+        }
+        // The label's procedure is replaced, not chained through the common controls' subclass
+        // calls, which keep their data in a window property: under Wine every message would
+        // cost a round trip to its server to read it.
+        label.classProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+            label.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FormWindow::LabelProc)));
+        if (!StaticClassProc)
+            StaticClassProc = label.classProc;
+    }
+}
+
+int FormWindow::fieldTextTop(HWND field) const
+{
+    RECT client{};
+    GetClientRect(field, &client);
+    return (client.bottom - m_lineHeight) / 2;
+}
+
+void FormWindow::paintLabel(const Built &label, HDC dc)
+{
+    RECT client{};
+    GetClientRect(label.hwnd, &client);
+    // The colours and background the window gives the control, as the static class asks for
+    // them.
+    auto brush = reinterpret_cast<HBRUSH>(SendMessageW(
+        m_hwnd, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(label.hwnd)));
+    FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
+    if (!IsWindowEnabled(label.hwnd))
+        SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    SetBkMode(dc, TRANSPARENT);
+    HGDIOBJ old = SelectObject(dc, m_font);
+
+    RECT text = client;
+    UINT format = DT_SINGLELINE | DT_NOPREFIX;
+    switch (label.row->align) {
+    case layout::Align::Left:
+        format |= DT_LEFT;
+        break;
+    case layout::Align::Right:
+        format |= DT_RIGHT;
+        break;
+    case layout::Align::Centre:
+        format |= DT_CENTER;
+        break;
+    }
+    if (label.baselineOf) {
+        // The field's text top in the field, moved into this caption's client area.
+        POINT fieldTop{0, fieldTextTop(label.baselineOf)};
+        MapWindowPoints(label.baselineOf, label.hwnd, &fieldTop, 1);
+        text.top = fieldTop.y;
+    } else {
+        text.top = fieldTextTop(label.hwnd);
+        if (label.row->align == layout::Align::Left)
+            text.left += m_fieldMargin;
+        else if (label.row->align == layout::Align::Right)
+            text.right -= m_fieldMargin;
+        // A cut figure must not pass for a whole one.
+        format |= DT_END_ELLIPSIS;
+    }
+    text.bottom = text.top + m_lineHeight;
+    const std::wstring shown = [&] {
+        std::wstring t(static_cast<size_t>(GetWindowTextLengthW(label.hwnd)) + 1, L'\0');
+        t.resize(static_cast<size_t>(GetWindowTextW(label.hwnd, t.data(), static_cast<int>(t.size()))));
+        return t;
+    }();
+    DrawTextW(dc, shown.c_str(), static_cast<int>(shown.size()), &text, format);
+    SelectObject(dc, old);
+}
+
+LRESULT CALLBACK FormWindow::LabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // The form window is the label's parent; a label outlives it for a moment at most, while
+    // the window is destroyed.
+    auto *self = reinterpret_cast<FormWindow *>(GetWindowLongPtrW(GetParent(hwnd), GWLP_USERDATA));
+    const Built *label = self ? self->builtOf(hwnd) : nullptr;
+    if (!label)
+        return CallWindowProcW(StaticClassProc, hwnd, message, wParam, lParam);
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        self->paintLabel(*label, dc);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_PRINTCLIENT:
+        self->paintLabel(*label, reinterpret_cast<HDC>(wParam));
+        return 0;
+    case WM_ERASEBKGND:
+        return TRUE; // the painting fills the background
+    case WM_SETTEXT: {
+        // Stored as any window stores its text, and drawn at once, as the static class draws a
+        // new text (its own way).
+        const LRESULT set = DefWindowProcW(hwnd, message, wParam, lParam);
+        if (IsWindowVisible(hwnd)) {
+            HDC dc = GetDC(hwnd);
+            self->paintLabel(*label, dc);
+            ReleaseDC(hwnd, dc);
+        }
+        return set;
+    }
+    case WM_ENABLE:
+        InvalidateRect(hwnd, nullptr, FALSE);
+        break;
+    default:
+        break;
+    }
+    return CallWindowProcW(label->classProc, hwnd, message, wParam, lParam);
+}
+
 const layout::Control *FormWindow::rowOf(HWND control) const
 {
     for (const Built &b : m_controls)
@@ -401,6 +566,24 @@ void FormWindow::bringForward()
         ShowWindow(m_hwnd, SW_RESTORE);
     SetForegroundWindow(m_hwnd);
     SetActiveWindow(m_hwnd);
+}
+
+HWND FormWindow::ToolTipsFor(HWND control)
+{
+    HWND window = GetParent(control);
+    wchar_t cls[32] = {};
+    if (!window || !GetClassNameW(window, cls, 32) || lstrcmpW(cls, ClassName) != 0)
+        return nullptr;
+    auto *self = reinterpret_cast<FormWindow *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self)
+        return nullptr;
+    if (!self->m_toolTips || !IsWindow(self->m_toolTips))
+        // Owned by the window, so it goes when the window goes.
+        self->m_toolTips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                           WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                                           CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
+                                           GetModuleHandleW(nullptr), nullptr);
+    return self->m_toolTips;
 }
 
 void FormWindow::close()
@@ -537,6 +720,7 @@ LRESULT CALLBACK FormWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, 
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         self->m_hwnd = nullptr;
+        self->m_toolTips = nullptr; // an owned window, destroyed with this one
         self->m_controls.clear();
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }

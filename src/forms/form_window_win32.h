@@ -11,6 +11,12 @@
 // combo box and button classes), all children of the window itself so their notifications come
 // here, each placed by the one twips-to-pixel rule at the screen's dpi. A window of this kind
 // routes its events to the virtual handlers below and does nothing else.
+//
+// Value fields and the captions beside them are drawn by the window rather than by the static
+// class, which draws a text at its control's top (or, in one line, centred): a value field's
+// text is centred top to bottom and kept clear of its border by half the width of an "x" on the
+// side it is aligned to (as the Qt build's framed labels are), and a caption in the same row as
+// a value field puts its text on the field's baseline.
 namespace win32
 {
 
@@ -37,6 +43,10 @@ public:
     // Destroys the window and its controls (the form's unload).
     void close();
 
+    // The one tooltip control of the form window that `control` belongs to, made on first use
+    // and gone with the window; nullptr when the control is not in a form window.
+    static HWND ToolTipsFor(HWND control);
+
     // Key preview: true when `message` was posted to this window or one of its controls.
     bool owns(const MSG &message) const;
     // The menu's shortcut keys, then the keyboard handling of a dialog (Tab, Enter, Escape), for
@@ -59,9 +69,18 @@ private:
         const layout::Control *row;
         HWND hwnd;
         int id;
+        HWND baselineOf = nullptr; // a caption's: the value field whose baseline it takes
+        WNDPROC classProc = nullptr; // a label drawn by the window: its class's own procedure
     };
 
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK LabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // Takes over the drawing of the value fields and of the captions beside them.
+    void drawLabelsOnOneBaseline();
+    void paintLabel(const Built &label, HDC dc);
+    // Where a value field's text starts, down from the top of its client area.
+    int fieldTextTop(HWND field) const;
+    const Built *builtOf(HWND control) const;
     LRESULT dispatch(UINT message, WPARAM wParam, LPARAM lParam);
     void buildControls();
     void buildMenu();
@@ -78,9 +97,12 @@ private:
     HWND m_hwnd = nullptr;
     double m_scale = 1.0;
     HFONT m_font = nullptr;
+    int m_lineHeight = 0; // of m_font
+    int m_fieldMargin = 0; // half an "x" of m_font
     HMENU m_menu = nullptr;
     HACCEL m_accelerators = nullptr;
     HWND m_lastFocus = nullptr;
+    HWND m_toolTips = nullptr;
     std::vector<Built> m_controls;
     std::vector<const layout::MenuItem *> m_menuItems; // by command id - MenuIdBase
 };

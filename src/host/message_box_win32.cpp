@@ -12,8 +12,16 @@ int Win32MessageBox::MsgBox(const std::string &text, int style)
                        style == MsgBoxStyle::YesNoCancelQuestion;
     const UINT flags = static_cast<UINT>(known ? style : MsgBoxStyle::OkOnly) | MB_TASKMODAL;
     const std::string caption = win32text::codePageFromUtf8(hostlens::AppTitle);
+    // A task-modal box has no owner, so when it closes the system activates no window of the
+    // program, and what the user types next is lost: the window active before it is activated
+    // again.
+    const HWND before = GetActiveWindow();
     const int answer =
         MessageBoxA(nullptr, win32text::codePageFromUtf8(text).c_str(), caption.c_str(), flags);
+    if (before && IsWindow(before) && IsWindowVisible(before) && IsWindowEnabled(before)) {
+        SetForegroundWindow(before);
+        SetActiveWindow(before);
+    }
     if (style != MsgBoxStyle::YesNoCancelQuestion)
         return MsgBoxResult::Ok; // a box with one button has one answer (Wine says Cancel to
                                  // Escape)

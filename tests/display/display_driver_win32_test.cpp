@@ -1,7 +1,7 @@
 // The Win32 display driver under Wine on the test X server, checked against what xrandr says of
 // the same server: the catalogue of every mode, the mode in force, a real switch and the way
-// back through the catalogue's keep-or-revert step, and a mode the device refuses. Each test
-// leaves the server in the mode it found.
+// back through the catalogue's keep-or-revert step, a mode the device refuses, and when a listing
+// is given again. Each test leaves the server in the mode it found.
 #include "display_driver_win32.h"
 #include "display_modes.h"
 
@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -239,6 +240,82 @@ TEST_F(Win32Display, AModeTheDeviceHasNotIsRefusedAndChangesNothing)
     const std::optional<XMode> now = xrandrCurrent();
     ASSERT_TRUE(now);
     EXPECT_EQ(now->key(), m_found->key());
+}
+
+// A mode another client adds to the server, taken off again whatever happens.
+class AddedMode
+{
+public:
+    static constexpr const char *Name = "hostlens-test-600x450";
+    AddedMode()
+    {
+        winehost::commandOutput(std::string("xrandr --newmode ") + Name +
+                                " 30 600 632 696 792 450 451 454 467 && xrandr --addmode DUMMY0 " +
+                                Name);
+    }
+    ~AddedMode()
+    {
+        winehost::commandOutput(std::string("xrandr --delmode DUMMY0 ") + Name +
+                                "; xrandr --rmmode " + Name);
+    }
+    AddedMode(const AddedMode &) = delete;
+    AddedMode &operator=(const AddedMode &) = delete;
+};
+
+std::size_t listed600x450(const std::vector<ModeRecord> &modes)
+{
+    return std::size_t(std::count_if(modes.begin(), modes.end(), [](const ModeRecord &r) {
+        return r.dmPelsWidth == 600 && r.dmPelsHeight == 450;
+    }));
+}
+
+TEST_F(Win32Display, AListingIsGivenAgainUntilTheProgramSwitchesOrItGrowsOld)
+{
+    if (!xtest::CanSwitchModes())
+        GTEST_SKIP() << "the test X server is not the dummy-driver Xorg, whose modes can be set";
+    // One driver that keeps its listing for a minute, one that asks the device every time.
+    Win32DisplayDriver keeping(std::chrono::minutes(1));
+    Win32DisplayDriver asking(std::chrono::milliseconds(0));
+    FakeMessageBox boxes;
+    DisplayModeCatalogue kept(keeping, boxes), asked(asking, boxes);
+    FakeListControl list;
+    kept.FillModeList(list);
+    const std::size_t before = kept.DisplayModes.size();
+    ASSERT_GT(before, 0u);
+    ASSERT_EQ(listed600x450(kept.DisplayModes), 0u);
+
+    const AddedMode added;
+    // Wine rewrites its record of the display's modes when another client changes them, and lists
+    // none while it does: the device is asked until it lists the new mode.
+    const auto deviceLists = [&](std::size_t count) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            asked.FillModeList(list);
+            if (listed600x450(asked.DisplayModes) == count)
+                return true;
+            Sleep(100);
+        }
+        return false;
+    };
+    ASSERT_TRUE(deviceLists(3)) << "the added mode at 32, 16 and 8 bits per pixel";
+    // The mode in force is the same, and the listing is young: it is given again.
+    kept.FillModeList(list);
+    EXPECT_EQ(kept.DisplayModes.size(), before);
+    EXPECT_EQ(listed600x450(kept.DisplayModes), 0u);
+
+    // A switch of the program's own (there and back) makes the device be asked again.
+    const int32_t other = [&] {
+        for (std::size_t i = 0; i < kept.DisplayModes.size(); ++i)
+            if (kept.DisplayModes[i].dmBitsPerPel == 32 && kept.DisplayModes[i].dmPelsWidth == 800)
+                return int32_t(i);
+        return -1;
+    }();
+    ASSERT_GE(other, 0) << "the server has no 800x600 mode";
+    boxes.answers = {MsgBoxResult::Ok, MsgBoxResult::No};
+    kept.ApplyDisplayMode(other);
+    ASSERT_TRUE(deviceLists(3));
+    kept.FillModeList(list);
+    EXPECT_EQ(listed600x450(kept.DisplayModes), 3u);
+    EXPECT_EQ(kept.DisplayModes.size(), asked.DisplayModes.size());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Message boxes under Wine, answered from inside this program by a hook that sees each box as it
 // is activated: the caption, text, icon and buttons each style asks for, the answer each key and
-// button gives, and the program's own windows disabled while a box is up.
+// button gives, the program's own windows disabled while a box is up, and the window that was
+// active before the box active again after it.
 #include "message_box_win32.h"
 
 #include <windows.h>
@@ -185,6 +186,24 @@ TEST(Win32MessageBox, EachStyleShowsItsIconAndButtonsAndEachKeyGivesItsAnswer)
         EXPECT_EQ(seen.defaultButton, c.defaultButton);
         EXPECT_FALSE(seen.windowEnabled) << "the program's window stayed usable under the box";
         EXPECT_TRUE(IsWindowEnabled(window.get())) << "the program's window stayed disabled";
+    }
+}
+
+TEST(Win32MessageBox, TheWindowActiveBeforeTheBoxIsActiveAgainAfterIt)
+{
+    const ProgramWindow window;
+    SetForegroundWindow(window.get());
+    SetActiveWindow(window.get());
+    ASSERT_EQ(GetActiveWindow(), window.get());
+    Win32MessageBox boxes;
+    for (const Answer answer : {Answer::Return, Answer::Escape, Answer::CloseBox}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        BoxAnswerer answerer(answer, window.get());
+        boxes.MsgBox("Keep current setting?", 35);
+        ASSERT_TRUE(answerer.seen());
+        // Typed keys go to the active window's thread and focus: the program's window again.
+        EXPECT_EQ(GetActiveWindow(), window.get());
+        EXPECT_EQ(GetForegroundWindow(), window.get());
     }
 }
 

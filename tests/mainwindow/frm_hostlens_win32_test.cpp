@@ -12,9 +12,13 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -38,6 +42,53 @@ RECT PlaceOf(HWND control)
 LONG StyleOf(HWND hwnd)
 {
     return GetWindowLongA(hwnd, GWL_STYLE);
+}
+
+// Where a control's text is inked as it paints itself (through WM_PRINTCLIENT, into a bitmap of
+// its client area): the first and last columns and the last row holding a dark pixel, in its
+// parent's client coordinates. For a text in which no letter descends, the last row is its
+// baseline.
+struct Ink {
+    int left = -1, right = -1, bottom = -1;
+};
+
+Ink InkOf(HWND control)
+{
+    RECT client{};
+    GetClientRect(control, &client);
+    POINT origin{0, 0};
+    MapWindowPoints(control, GetParent(control), &origin, 1);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc),
+                 PRF_CLIENT | PRF_ERASEBKGND);
+    Ink ink;
+    const int left = origin.x, top = origin.y;
+    for (int y = 0; y < client.bottom; ++y)
+        for (int x = 0; x < client.right; ++x) {
+            const COLORREF c = GetPixel(dc, x, y);
+            if (GetRValue(c) + GetGValue(c) + GetBValue(c) >= 3 * 128)
+                continue;
+            ink.left = ink.left < 0 ? left + x : std::min(ink.left, left + x);
+            ink.right = std::max(ink.right, left + x);
+            ink.bottom = top + y;
+        }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return ink;
+}
+
+// A control's client area in its parent's client coordinates.
+RECT ClientPlaceOf(HWND control)
+{
+    RECT r{};
+    GetClientRect(control, &r);
+    MapWindowPoints(control, GetParent(control), reinterpret_cast<POINT *>(&r), 2);
+    return r;
 }
 
 std::string MenuText(HMENU menu, int position)
@@ -171,6 +222,39 @@ TEST_F(MainWindowWin32, ValueFieldsAreBorderedInTheWindowColoursAndCaptionsAreNo
     EXPECT_STREQ(text, "Date");
 }
 
+TEST_F(MainWindowWin32, CaptionsSitOnTheirValuesBaselineAndValuesKeepClearOfTheBorder)
+{
+    // Texts in which no letter descends, so the last inked row is the baseline; a field 17 and
+    // one 19 pixels high beside captions 17 high.
+    window->lblWinnam.setText("WWW HIXE");
+    window->lblVerie.setText("6.0.2900");
+    window->lblSN.setText("12345");
+    for (const auto &[caption, field] : {std::pair{"Label5", "lblWinnam"}, std::pair{"Label8", "lblVerie"},
+                                         std::pair{"Serlebel", "lblSN"}}) {
+        SCOPED_TRACE(caption);
+        const Ink captionInk = InkOf(at(caption)), fieldInk = InkOf(at(field));
+        ASSERT_GE(captionInk.bottom, 0);
+        ASSERT_GE(fieldInk.bottom, 0);
+        EXPECT_EQ(captionInk.bottom, fieldInk.bottom);
+    }
+    // Half an "x" of the window's font between the border and the text, on its aligned side.
+    HDC dc = GetDC(window->hwnd());
+    HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(at("lblSN"), WM_GETFONT, 0, 0)));
+    SIZE x{};
+    GetTextExtentPoint32W(dc, L"x", 1, &x);
+    SelectObject(dc, old);
+    ReleaseDC(window->hwnd(), dc);
+    const int margin = x.cx / 2;
+    ASSERT_GT(margin, 0);
+    const int leftGap = InkOf(at("lblWinnam")).left - ClientPlaceOf(at("lblWinnam")).left;
+    EXPECT_GE(leftGap, margin);
+    EXPECT_LE(leftGap, margin + 2);
+    const int rightGap = ClientPlaceOf(at("lblSN")).right - 1 - InkOf(at("lblSN")).right;
+    EXPECT_GE(rightGap, margin);
+    EXPECT_LE(rightGap, margin + 2);
+}
+
 TEST_F(MainWindowWin32, DriveLetterBoxIsDisabledAndCentredStartListReadOnlyAndDisabled)
 {
     EXPECT_FALSE(IsWindowEnabled(at("txtDrvlt")));
@@ -287,6 +371,34 @@ TEST(ControlHandlesWin32, TextsRoundTripAsUtf8AndAnEditedComboSelectsNothing)
     combo.Clear();
     EXPECT_EQ(combo.listIndex(), -1);
     EXPECT_EQ(GetWindowTextLengthA(window.control("Combo1")), 0);
+}
+
+TEST(ControlHandlesWin32, TheDiskFieldsTooltipsAreToolsOfTheWindowsOneTooltipControl)
+{
+    Services services; // drive C described as "/ on /dev/vda"
+    frmHostlensWin32 window(services.forWindow(), nullptr);
+    EXPECT_EQ(win32::FormWindow::ToolTipsFor(GetDesktopWindow()), nullptr);
+    window.Form_Load();
+    HWND tips = win32::FormWindow::ToolTipsFor(window.control("lblDrive"));
+    ASSERT_NE(tips, nullptr);
+    EXPECT_EQ(win32::FormWindow::ToolTipsFor(window.control("lblTot")), tips);
+    EXPECT_EQ(SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0), 4);
+    const auto tipOf = [&](const char *name) {
+        wchar_t text[80] = {};
+        TTTOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V1_SIZE;
+        tool.hwnd = window.hwnd();
+        tool.uId = reinterpret_cast<UINT_PTR>(window.control(name));
+        tool.lpszText = text;
+        SendMessageW(tips, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&tool));
+        return std::wstring(text);
+    };
+    EXPECT_EQ(tipOf("lblTot"), L"/ on /dev/vda");
+    // A drive with nothing to tell empties every field's tip, and the tools stay.
+    services.drives.drives['C'].description.clear();
+    SendMessageA(window.hwnd(), WM_TIMER, 1, 0);
+    EXPECT_EQ(tipOf("lblDrive"), L"");
+    EXPECT_EQ(SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0), 4);
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 # namespace whose host name is longer than Windows allows, it reads in capitals, cut to 15
 # characters. Wine takes the name when its server starts, so the probe runs with a server of its
 # own, on a copy of the test prefix (hard links, registry files copied) inside the namespace.
-#   computer_name_win32.sh PROBE_EXE      (under scripts/wine-env.sh; as root, else skipped)
+#   computer_name_win32.sh WINE PROBE_EXE  (under scripts/wine-env.sh; as root, else skipped)
+# WINE is the Wine loader of the probe's width.
 set -eu
-probe=$1
+wine=$1
+probe=$2
 if [ "$(id -u)" != 0 ]; then
     echo "skipped: a UTS namespace of its own needs root"
     exit 77
@@ -15,8 +17,8 @@ scratch=$(mktemp -d)
 # shellcheck source=../../scripts/wine-prefix-copy.sh
 . "$(dirname "$0")/../../scripts/wine-prefix-copy.sh"
 wine_prefix_copy "$base" "$scratch"
-shown=$(unshare -u sh -c 'hostname hostlens-namespace-name && WINEPREFIX="$1" wine "$2" computer-name' \
-    sh "$scratch/prefix" "$probe" </dev/null 2>/dev/null | tr -d '\r')
+shown=$(unshare -u sh -c 'hostname hostlens-namespace-name && WINEPREFIX="$1" "$2" "$3" computer-name' \
+    sh "$scratch/prefix" "$wine" "$probe" </dev/null 2>/dev/null | tr -d '\r')
 if [ "$shown" != HOSTLENS-NAMESP ]; then
     echo "expected HOSTLENS-NAMESP, the probe showed '$shown'"
     exit 1

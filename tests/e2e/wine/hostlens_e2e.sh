@@ -3,21 +3,26 @@
 # the screen read back with xrandr, screenshots, and window_probe (Win32 calls from another
 # program) for the texts in the fields.
 #   hostlens_e2e.sh SCENARIO       (run by ctest inside scripts/wine-env.sh)
-# Needs HOSTLENS_EXE, HOSTLENS_PROBE, HOSTLENS_ARTIFACTS, HOSTLENS_CONVERT (ImageMagick) and
-# HOSTLENS_ICON_XPM (the picture the icon is made from), DISPLAY and WINEPREFIX. Exit 77: skipped.
+# Needs HOSTLENS_WINE (the Wine loader of the program's width), HOSTLENS_EXE, HOSTLENS_PROBE,
+# HOSTLENS_ARTIFACTS, HOSTLENS_CONVERT (ImageMagick), HOSTLENS_ICON_XPM (the picture the icon is
+# made from), HOSTLENS_MANIFEST_ARCH (the build's x86 or amd64), DISPLAY and WINEPREFIX. Exit 77:
+# skipped.
 #
 # Where Wine is not Windows, and these tests bend around it (each place is marked "Wine:"):
 # - the pixel figures are those of 96 dpi, Wine's default (one scenario sets 120 in a prefix of
 #   its own), and the work area is the whole screen, since no task bar runs;
 # - with no window manager Wine draws the frames itself, so an X window is the whole Win32 window;
 # - drive Z: is Wine's own mapping of the Unix root, so it is the drive that surely exists;
-# - with no window manager, a window is activated by a click on its caption (see activate).
+# - with no window manager, a window is activated by a click on its caption (see activate);
+# - a program is started with the Wine loader of its own width, so that the process started is
+#   the program (the other loader would start it again as another process, through start.exe,
+#   and the window would not be that process's, nor would it end with it).
 # A kept mode stays after the program ends, so each scenario puts the X server back in its start
 # mode.
 set -euo pipefail
 scenario=${1:?scenario}
-: "${HOSTLENS_EXE:?}" "${HOSTLENS_PROBE:?}" "${HOSTLENS_ARTIFACTS:?}" "${DISPLAY:?}"
-: "${HOSTLENS_CONVERT:?}" "${HOSTLENS_ICON_XPM:?}"
+: "${HOSTLENS_WINE:?}" "${HOSTLENS_EXE:?}" "${HOSTLENS_PROBE:?}" "${HOSTLENS_ARTIFACTS:?}" "${DISPLAY:?}"
+: "${HOSTLENS_CONVERT:?}" "${HOSTLENS_ICON_XPM:?}" "${HOSTLENS_MANIFEST_ARCH:?}"
 mkdir -p "$HOSTLENS_ARTIFACTS"
 log=$HOSTLENS_ARTIFACTS/wine-e2e-$scenario.log
 : >"$log"
@@ -67,7 +72,7 @@ wait_until() {
     done
 }
 
-probe() { wine "$HOSTLENS_PROBE" "$@" 2>>"$log" | tr -d '\r'; }
+probe() { "$HOSTLENS_WINE" "$HOSTLENS_PROBE" "$@" 2>>"$log" | tr -d '\r'; }
 facts() { probe window Hostlens; }
 # The text of the control at a place ("L T R B") in the facts given on stdin.
 field() { awk -v at="$1" '$1 == "control" && ($3 " " $4 " " $5 " " $6) == at {
@@ -88,7 +93,7 @@ start() {
     if [ "${HOSTLENS_TEST_XSERVER:-}" = xorg ]; then
         xrandr --output "$output" --mode "$StartMode"
     fi
-    wine "$HOSTLENS_EXE" >>"$log" 2>&1 &
+    "$HOSTLENS_WINE" "$HOSTLENS_EXE" >>"$log" 2>&1 &
     pid=$!
     wait_until 30 eval '[ "$(facts | head -n 1)" = "count 1" ]' || fail "no main window"
     # Wine maps the X window and names its process a moment after the Win32 window exists.
@@ -210,6 +215,10 @@ startup)
     tail -n +3 <<<"$icon" | argb | cmp -s - "$log.icon-expected" ||
         fail "the window icon is not the program's picture"
     expect_eq "file version" 1.0.0.0 "$(probe version "$(winepath -w "$HOSTLENS_EXE")")"
+    # Wine: it runs a program whatever its manifest's processor architecture; Windows does not.
+    expect_eq "manifest's processor architecture" "$HOSTLENS_MANIFEST_ARCH" \
+        "$(probe manifest "$(winepath -w "$HOSTLENS_EXE")" |
+            sed -n 's/.*<assemblyIdentity .*processorArchitecture="\([^"]*\)".*/\1/p')"
     # Ctrl+Q, and the program ends with its only window.
     keys ctrl+q
     wait_until 10 eval '! kill -0 "$pid" 2>/dev/null' || fail "still running after Ctrl+Q"
@@ -276,6 +285,12 @@ change-escape)
     answer_question Escape # Cancel: not Yes, so back
     wait_until 10 eval '[ "$(screen_size)" = "$StartMode" ]' || fail "the refused mode stays"
     expect_eq "working list" "$startEntry" "$(text_of "$Combo1")"
+    # The main window is active again after the boxes, so a letter typed now reaches it, with no
+    # click first (xdotool types into the X focus, which Wine gives its active window).
+    wait_until 5 eval 'facts | grep -qx "foreground yes"' ||
+        fail "no window of the program is active after the boxes"
+    xdotool key --delay 80 z
+    wait_until 10 shows "$txtDrvlt" Z || fail "a letter typed after the boxes was lost"
     ;;
 about)
     start
@@ -308,7 +323,7 @@ dpi-120)
     export WINEPREFIX=$scratch/prefix
     printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"LogPixels"=dword:00000078\n\n' \
         >"$scratch/dpi.reg"
-    wine regedit /S "$(winepath -w "$scratch/dpi.reg")" >>"$log" 2>&1
+    "$HOSTLENS_WINE" regedit /S "$(winepath -w "$scratch/dpi.reg")" >>"$log" 2>&1
     start
     f=$(facts)
     # 9060 x 6945 twips at 120 dpi; lblTot at 1080, 3600 + 1920, 2000 x 285 twips.

@@ -8,6 +8,7 @@
 //                                 window CAPTION: the box's caption and its text
 //   window_probe items CAPTION L T  the entries of the combo box at client point (L, T)
 //   window_probe version FILE     the file version in the program's version resource
+//   window_probe manifest FILE    the program's application manifest (resource 1 of type 24)
 // Lines are UTF-8; rectangles are left top right bottom, controls' in client coordinates.
 #include <windows.h>
 
@@ -212,6 +213,24 @@ int ShowVersion(const char *file)
     return 0;
 }
 
+int ShowManifest(const char *file)
+{
+    HMODULE module = LoadLibraryExW(Wide(file).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module)
+        return 1;
+    int rc = 1;
+    if (HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {
+        const HGLOBAL data = LoadResource(module, found);
+        const DWORD size = SizeofResource(module, found);
+        if (data && size > 0) {
+            std::fwrite(LockResource(data), 1, size, stdout);
+            rc = 0;
+        }
+    }
+    FreeLibrary(module);
+    return rc;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -225,7 +244,9 @@ int main(int argc, char **argv)
         return ShowItems(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (command == "version" && argc == 3)
         return ShowVersion(argv[2]);
+    if (command == "manifest" && argc == 3)
+        return ShowManifest(argv[2]);
     std::fprintf(stderr, "usage: window_probe window CAPTION | boxes CAPTION | items CAPTION L T | "
-                         "version FILE\n");
+                         "version FILE | manifest FILE\n");
     return 2;
 }
