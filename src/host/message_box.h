@@ -4,13 +4,12 @@
 
 // A modal message box captioned with the program's title. Style and result values are the
 // classic message-box codes, because callers compare against them.
-namespace MsgBoxStyle
-{
-inline constexpr int OkOnly = 0;
-inline constexpr int Critical = 16;            // stop sign, OK
-inline constexpr int Information = 64;         // information icon, OK
-inline constexpr int YesNoCancelQuestion = 35; // question icon, Yes / No / Cancel
-} // namespace MsgBoxStyle
+enum class MsgBoxStyle : int {
+    OkOnly = 0,
+    Critical = 16,            // stop sign, OK
+    Information = 64,         // information icon, OK
+    YesNoCancelQuestion = 35, // question icon, Yes / No / Cancel
+};
 
 namespace MsgBoxResult
 {
@@ -25,5 +24,5 @@ class MessageBoxPort
 public:
     virtual ~MessageBoxPort() = default;
     // Shows text (UTF-8) with the given style and returns the button that closed the box.
-    virtual int MsgBox(const std::string &text, int style) = 0;
+    virtual int MsgBox(const std::string &text, MsgBoxStyle style) = 0;
 };

@@ -67,7 +67,7 @@ TEST_F(AboutFixture, AFailedMailLaunchSaysWhatCouldNotBeOpenedAndWhy)
     form.cmdMail_Click();
     settle();
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].style, 16);
+    EXPECT_EQ(boxes.shown[0].style, MsgBoxStyle::Critical);
     EXPECT_NE(boxes.shown[0].text.find(hostlens::AuthorEmail), std::string::npos);
     EXPECT_NE(boxes.shown[0].text.find("cannot start Start mailto:"), std::string::npos);
 }
@@ -76,8 +76,9 @@ TEST_F(AboutFixture, MoreSystemInfoWithoutTheToolShowsTheMessage)
 {
     form.cmdSysInfo_Click();
     settle();
-    EXPECT_EQ(boxes.shown, (std::vector<FakeMessageBox::Shown>{
-                               {"System Information Is Unavailable At This Time", 0}}));
+    EXPECT_EQ(boxes.shown,
+              (std::vector<FakeMessageBox::Shown>{
+                  {"System Information Is Unavailable At This Time", MsgBoxStyle::OkOnly}}));
     EXPECT_TRUE(launcher.calls.empty());
     EXPECT_EQ(window.unloads, 0);
 }
@@ -95,8 +96,9 @@ TEST_F(AboutFixture, ALaunchThatWaitsHoldsNoClickAndItsMessageComesWhenItEnds)
     EXPECT_TRUE(form.Waiting());
     launcher.LetGo();
     settle();
-    EXPECT_EQ(boxes.shown, (std::vector<FakeMessageBox::Shown>{
-                               {"System Information Is Unavailable At This Time", 0}}));
+    EXPECT_EQ(boxes.shown,
+              (std::vector<FakeMessageBox::Shown>{
+                  {"System Information Is Unavailable At This Time", MsgBoxStyle::OkOnly}}));
     EXPECT_EQ(launcher.calls.size(), 1u);
 }
 

@@ -74,8 +74,9 @@ TEST_F(HungDirectory, AProgramThereLaunchedHoldsNoClickAndItsFailureComesOnceItA
     EXPECT_TRUE(boxes.shown.empty());
     mount.SetDelay("0");
     ASSERT_TRUE(thread.RunUntil([&] { return !form.Waiting(); }));
-    EXPECT_EQ(boxes.shown, (std::vector<FakeMessageBox::Shown>{
-                               {"System Information Is Unavailable At This Time", 0}}));
+    EXPECT_EQ(boxes.shown,
+              (std::vector<FakeMessageBox::Shown>{
+                  {"System Information Is Unavailable At This Time", MsgBoxStyle::OkOnly}}));
 }
 
 } // namespace

@@ -403,8 +403,9 @@ TEST_F(AboutDialog, MoreSystemInfoWithoutTheToolShowsTheMessageAndStaysOpen)
 {
     open();
     click("cmdSysInfo");
-    EXPECT_EQ(m_box.shown, (std::vector<FakeMessageBox::Shown>{
-                               {"System Information Is Unavailable At This Time", 0}}));
+    EXPECT_EQ(m_box.shown,
+              (std::vector<FakeMessageBox::Shown>{
+                  {"System Information Is Unavailable At This Time", MsgBoxStyle::OkOnly}}));
     EXPECT_TRUE(m_launcher.calls.empty());
     ASSERT_FALSE(m_dlg.isNull());
     EXPECT_TRUE(m_dlg->isVisible());
@@ -431,7 +432,7 @@ TEST_F(AboutDialog, MailLaunchThatFailsSaysWhatCouldNotBeOpened)
     EXPECT_NE(m_box.shown[0].text.find(hostlens::AuthorEmail), std::string::npos)
         << m_box.shown[0].text;
     EXPECT_NE(m_box.shown[0].text.find("mail"), std::string::npos);
-    EXPECT_EQ(m_box.shown[0].style, 16);
+    EXPECT_EQ(m_box.shown[0].style, MsgBoxStyle::Critical);
     ASSERT_FALSE(m_dlg.isNull());
     EXPECT_TRUE(m_dlg->isVisible());
 }

@@ -148,7 +148,10 @@ struct World {
     FakeMessageBox box;
 
     void run() { StartSysInfo(reg, Text, probe, launcher, box); }
-    std::vector<FakeMessageBox::Shown> unavailable() const { return {{Unavailable, 0}}; }
+    std::vector<FakeMessageBox::Shown> unavailable() const
+    {
+        return {{Unavailable, MsgBoxStyle::OkOnly}};
+    }
     bool secondKeyOpened() const
     {
         for (const auto &o : reg.opens) {

@@ -313,7 +313,7 @@ TEST_F(XrandrServerTest, ApplyDisplayModeSwitchesWhileAskingThenRevertsOrKeeps)
     ASSERT_GE(target, 0);
 
     std::vector<int> widthsAtBoxes;
-    c.boxes.onShow = [&](const std::string &, int) {
+    c.boxes.onShow = [&](const std::string &, MsgBoxStyle) {
         widthsAtBoxes.push_back(xtools::screenOf(display)->widthPx);
     };
     c.boxes.answers = {MsgBoxResult::Ok, MsgBoxResult::No};
@@ -372,7 +372,7 @@ TEST_F(XrandrServerTest, WithTheOutputOffARefusalPutsTheScreenBackAsItWas)
 
     // The output lights up on a free CRTC while the question is asked, and goes dark again.
     std::vector<int> widthsAtBoxes;
-    c.boxes.onShow = [&](const std::string &, int) {
+    c.boxes.onShow = [&](const std::string &, MsgBoxStyle) {
         widthsAtBoxes.push_back(xtools::screenOf(display)->widthPx);
     };
     c.boxes.answers = {MsgBoxResult::Ok, MsgBoxResult::Cancel};

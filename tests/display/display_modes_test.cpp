@@ -241,7 +241,7 @@ TEST_F(ModesTest, KeepingTheNewModeMakesItTheModeInForce)
 {
     fill();
     std::vector<size_t> changesAtBox;
-    messages.onShow = [&](const std::string &, int) {
+    messages.onShow = [&](const std::string &, MsgBoxStyle) {
         changesAtBox.push_back(display.changes.size());
     };
     messages.answers = {MsgBoxResult::Ok, MsgBoxResult::Yes};

@@ -15,11 +15,11 @@ class FakeMessageBox : public MessageBoxPort
 public:
     struct Shown {
         std::string text;
-        int style = 0;
+        MsgBoxStyle style = MsgBoxStyle::OkOnly;
         bool operator==(const Shown &) const = default;
     };
 
-    int MsgBox(const std::string &text, int style) override
+    int MsgBox(const std::string &text, MsgBoxStyle style) override
     {
         shown.push_back({text, style});
         if (onShow)
@@ -35,5 +35,5 @@ public:
     std::vector<Shown> shown;
     std::deque<int> answers;
     // Runs inside the box, while it "waits": lets a test look at the world at that moment.
-    std::function<void(const std::string &, int)> onShow;
+    std::function<void(const std::string &, MsgBoxStyle)> onShow;
 };

@@ -55,7 +55,7 @@ struct MainFormRig : FakeMachine {
     // Inside the next box: the machine moves on and the timer ticks.
     void tickInsideTheBoxes()
     {
-        boxes.onShow = [this](const std::string &, int) {
+        boxes.onShow = [this](const std::string &, MsgBoxStyle) {
             system.memory.bytesAvailPhys += 1024;
             clock.now.day += 1;
             form.Timer1_Timer();
@@ -178,7 +178,7 @@ TEST_F(MainFormTest, TheUpdateSitesLaunchHoldsNoHandlerAndItsFailureIsShownWhenI
     launcher.LetGo();
     settle();
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].style, 16);
+    EXPECT_EQ(boxes.shown[0].style, MsgBoxStyle::Critical);
     EXPECT_EQ(launcher.calls.size(), 1u);
 }
 

@@ -117,7 +117,7 @@ TEST(MainWindowUpdate, LaunchesTheUpdateSiteMinimizedAndSaysSoWhenItCannot)
         h.boxes.shown[0].text.find(
             QStringLiteral("http://%1/?IE").arg(QLatin1String(hostlens::UpdateHost)).toStdString()),
         std::string::npos);
-    EXPECT_EQ(h.boxes.shown[0].style, 16);
+    EXPECT_EQ(h.boxes.shown[0].style, MsgBoxStyle::Critical);
     EXPECT_TRUE(h.window->isEnabled());
 }
 
