@@ -11,18 +11,17 @@ enum class MsgBoxStyle : int {
     YesNoCancelQuestion = 35, // question icon, Yes / No / Cancel
 };
 
-namespace MsgBoxResult
-{
-inline constexpr int Ok = 1;
-inline constexpr int Cancel = 2;
-inline constexpr int Yes = 6;
-inline constexpr int No = 7;
-} // namespace MsgBoxResult
+enum class MsgBoxResult : int {
+    Ok = 1,
+    Cancel = 2,
+    Yes = 6,
+    No = 7,
+};
 
 class MessageBoxPort
 {
 public:
     virtual ~MessageBoxPort() = default;
     // Shows text (UTF-8) with the given style and returns the button that closed the box.
-    virtual int MsgBox(const std::string &text, MsgBoxStyle style) = 0;
+    virtual MsgBoxResult MsgBox(const std::string &text, MsgBoxStyle style) = 0;
 };

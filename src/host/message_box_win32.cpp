@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-int Win32MessageBox::MsgBox(const std::string &text, MsgBoxStyle style)
+MsgBoxResult Win32MessageBox::MsgBox(const std::string &text, MsgBoxStyle style)
 {
     const bool known = style == MsgBoxStyle::OkOnly || style == MsgBoxStyle::Critical ||
                        style == MsgBoxStyle::Information ||
@@ -27,5 +27,6 @@ int Win32MessageBox::MsgBox(const std::string &text, MsgBoxStyle style)
     if (style != MsgBoxStyle::YesNoCancelQuestion)
         return MsgBoxResult::Ok; // a box with one button has one answer (Wine says Cancel to
                                  // Escape)
-    return answer == 0 ? MsgBoxResult::Cancel : answer; // 0: no box could be shown
+    // 0: no box could be shown.
+    return answer == 0 ? MsgBoxResult::Cancel : static_cast<MsgBoxResult>(answer);
 }

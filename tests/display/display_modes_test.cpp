@@ -261,8 +261,9 @@ TEST_F(ModesTest, KeepingTheNewModeMakesItTheModeInForce)
 TEST_F(ModesTest, AnyAnswerButYesSwitchesBackToTheModeHeldInForce)
 {
     // Escape and the close box answer Cancel; OK stands for anything unexpected.
-    for (int answer : {MsgBoxResult::No, MsgBoxResult::Cancel, MsgBoxResult::Ok, 0}) {
-        SCOPED_TRACE(answer);
+    for (MsgBoxResult answer :
+         {MsgBoxResult::No, MsgBoxResult::Cancel, MsgBoxResult::Ok, MsgBoxResult{0}}) {
+        SCOPED_TRACE(static_cast<int>(answer));
         FakeDisplay d;
         d.modes = display.modes;
         d.current = display.current;

@@ -70,10 +70,11 @@ TEST(MainFormReentry, ATickWhileChangeWaitsInItsBoxesTouchesOnlyTheLiveFieldsAnd
 {
     struct Case {
         const char *name;
-        std::deque<int> answers;
+        std::deque<MsgBoxResult> answers;
         int32_t modeInForce;
     };
-    for (const Case &c : {Case{"kept", {1, 6}, 2}, Case{"refused", {1, 7}, 1}}) {
+    for (const Case &c : {Case{"kept", {MsgBoxResult::Ok, MsgBoxResult::Yes}, 2},
+                          Case{"refused", {MsgBoxResult::Ok, MsgBoxResult::No}, 1}}) {
         SCOPED_TRACE(c.name);
         MainFormRig r;
         r.form.Form_Load();
