@@ -81,7 +81,7 @@ CurrentDisplayMode LinuxDisplay::currentMode()
     return driver().currentMode();
 }
 
-int32_t LinuxDisplay::changeMode(const ModeRecord &record)
+DisplayChangeResult LinuxDisplay::changeMode(const ModeRecord &record)
 {
     return driver().changeMode(record);
 }
@@ -91,7 +91,7 @@ DisplayConfiguration LinuxDisplay::captureConfiguration()
     return driver().captureConfiguration();
 }
 
-int32_t LinuxDisplay::restoreConfiguration(const DisplayConfiguration &configuration)
+DisplayChangeResult LinuxDisplay::restoreConfiguration(const DisplayConfiguration &configuration)
 {
     return driver().restoreConfiguration(configuration);
 }

@@ -411,7 +411,8 @@ TEST_F(XrandrServerTest, ASwitchTheServerRefusesFailsAndLeavesTheScreenAsItWas)
     // never sees it.
     g_foreignErrors = 0;
     XErrorHandler before = XSetErrorHandler(countForeignError);
-    const int32_t result = c.driver.changeMode(c.module.DisplayModes[static_cast<size_t>(index)]);
+    const DisplayChangeResult result =
+        c.driver.changeMode(c.module.DisplayModes[static_cast<size_t>(index)]);
     c.boxes.answers = {MsgBoxResult::Ok, MsgBoxResult::Yes};
     c.module.ApplyDisplayMode(index);
     XErrorHandler after = XSetErrorHandler(before);

@@ -306,9 +306,10 @@ TEST_F(ModesTest, TheModeAlreadyInForceStillWarnsSwitchesAndAsks)
 
 TEST_F(ModesTest, ASwitchTheDisplayRefusesShowsOnlyTheWarningAndChangesNothing)
 {
-    for (int32_t code : {DisplayChangeResult::Refused, DisplayChangeResult::Failed,
-                         DisplayChangeResult::BadMode, DisplayChangeResult::RestartNeeded}) {
-        SCOPED_TRACE(code);
+    for (DisplayChangeResult code :
+         {DisplayChangeResult::Refused, DisplayChangeResult::Failed, DisplayChangeResult::BadMode,
+          DisplayChangeResult::RestartNeeded}) {
+        SCOPED_TRACE(static_cast<int32_t>(code));
         fill();
         display.changes.clear();
         display.changeResult = code;

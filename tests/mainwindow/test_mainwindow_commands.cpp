@@ -38,12 +38,15 @@ TEST(MainWindowChange, RefusingOrAFailedSwitchReselectsTheModeInForce)
     struct Case {
         const char *name;
         std::deque<MsgBoxResult> answers;
-        int32_t switchResult;
+        DisplayChangeResult switchResult;
         size_t boxes;
     };
     for (const Case &c :
-         {Case{"No", {MsgBoxResult::Ok, MsgBoxResult::No}, 0, 2},
-          Case{"Cancel", {MsgBoxResult::Ok, MsgBoxResult::Cancel}, 0, 2},
+         {Case{"No", {MsgBoxResult::Ok, MsgBoxResult::No}, DisplayChangeResult::Successful, 2},
+          Case{"Cancel",
+               {MsgBoxResult::Ok, MsgBoxResult::Cancel},
+               DisplayChangeResult::Successful,
+               2},
           Case{"refused", {MsgBoxResult::Ok}, DisplayChangeResult::Refused, 1},
           Case{"restart", {MsgBoxResult::Ok}, DisplayChangeResult::RestartNeeded, 1}}) {
         SCOPED_TRACE(c.name);
