@@ -122,14 +122,14 @@ namespace
 class LinuxDrive : public DriveObject
 {
 public:
-    LinuxDrive(std::shared_ptr<LinuxDriveState> state, DriveEntry drive, int type,
+    LinuxDrive(std::shared_ptr<LinuxDriveState> state, DriveEntry drive, DriveTypeCode type,
                std::optional<VolumeQuery> query)
         : m_state(std::move(state)), m_drive(std::move(drive)), m_type(type),
           m_query(std::move(query))
     {
     }
 
-    std::optional<int> DriveType() override { return m_type; }
+    std::optional<DriveTypeCode> DriveType() override { return m_type; }
 
     std::optional<int64_t> SerialNumber() override
     {
@@ -214,7 +214,7 @@ private:
 
     std::shared_ptr<LinuxDriveState> m_state;
     DriveEntry m_drive;
-    int m_type;
+    DriveTypeCode m_type;
     std::optional<VolumeQuery> m_query;
     std::optional<DriveProbe::Pending> m_pending; // a query sent, its answer not yet read
     bool m_asked = false;
@@ -291,7 +291,7 @@ public:
                     m_state, drive, DriveTypeFor(drive, std::nullopt), std::nullopt);
             // The sysfs read that finds the disk also names the device the query reads.
             std::string kernelName;
-            const int type = DriveTypeFor(
+            const DriveTypeCode type = DriveTypeFor(
                 drive, drive.network ? std::nullopt
                                      : ReadDiskOf(m_state->sysfsRoot, drive.mount, &kernelName));
             VolumeQuery query = QueryOf(*m_state, drive, kernelName);

@@ -120,7 +120,8 @@ TEST_F(MainFormTest, KeyPreviewIsSwitchedOnByTheLoadHandlerAndLettersPickTheDriv
     form.Form_Load();
     settle();
     EXPECT_TRUE(window.keyPreview);
-    drives.drives['D'] = {5, 77, {uint64_t(2048)}, {uint64_t(4096)}, "/media/cdrom on /dev/sr0"};
+    drives.drives['D'] = {
+        DriveTypeCode::RamDisk, 77, {uint64_t(2048)}, {uint64_t(4096)}, "/media/cdrom on /dev/sr0"};
     for (int code : {'d', 'D'}) {
         txtDrvlt.value = "C";
         form.Form_KeyPress(code);
@@ -144,7 +145,8 @@ TEST_F(MainFormTest, ALetterEmptiesTheOtherDrivesFieldsAtOnceAndTheSameDriveKeep
     form.Form_Load();
     settle();
     ASSERT_EQ(lblDrive.value, "Hard Disk");
-    drives.drives['D'] = {4, 77, {uint64_t(2048)}, {uint64_t(4096)}, "/media/cdrom on /dev/sr0"};
+    drives.drives['D'] = {
+        DriveTypeCode::CdRom, 77, {uint64_t(2048)}, {uint64_t(4096)}, "/media/cdrom on /dev/sr0"};
 
     drives.Hold("SerialNumber");
     form.Form_KeyPress('d');
