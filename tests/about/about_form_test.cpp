@@ -55,7 +55,9 @@ TEST_F(AboutFixture, OkUnloadsAndMailLaunchesTheFixedMailLineEachTime)
     settle();
     form.cmdMail_Click();
     settle();
-    EXPECT_EQ(launcher.calls, (std::vector<FakeLauncher::Call>{{mail, 2}, {mail, 2}}));
+    EXPECT_EQ(launcher.calls,
+              (std::vector<FakeLauncher::Call>{{mail, WindowStyle::MinimizedFocus},
+                                               {mail, WindowStyle::MinimizedFocus}}));
     EXPECT_EQ(window.unloads, 0);
     form.cmdOK_Click();
     EXPECT_EQ(window.unloads, 1);

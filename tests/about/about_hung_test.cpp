@@ -56,7 +56,7 @@ TEST_F(HungDirectory, APathDirectoryThereHoldsNoClickAndTheToolIsFoundOnceItAnsw
     EXPECT_EQ(launcher.Launched(), 0u);
     mount.SetDelay("0");
     ASSERT_TRUE(thread.RunUntil([&] { return !form.Waiting(); }));
-    EXPECT_EQ(launcher.calls, (std::vector<FakeLauncher::Call>{{tool, 1}}));
+    EXPECT_EQ(launcher.calls, (std::vector<FakeLauncher::Call>{{tool, WindowStyle::NormalFocus}}));
     EXPECT_TRUE(boxes.shown.empty());
 }
 

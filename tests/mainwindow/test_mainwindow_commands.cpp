@@ -112,7 +112,8 @@ TEST(MainWindowUpdate, LaunchesTheUpdateSiteMinimizedAndSaysSoWhenItCannot)
     const QString line =
         QStringLiteral("Start http://%1/?IE").arg(QLatin1String(hostlens::UpdateHost));
     ASSERT_EQ(h.launcher.calls.size(), 1u);
-    EXPECT_EQ(h.launcher.calls[0], (FakeLauncher::Call{line.toStdString(), 2}));
+    EXPECT_EQ(h.launcher.calls[0],
+              (FakeLauncher::Call{line.toStdString(), WindowStyle::MinimizedFocus}));
     EXPECT_TRUE(h.boxes.shown.empty());
 
     h.launcher.failAll = true;
