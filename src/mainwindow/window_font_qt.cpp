@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <vector>
 
-#include <fontconfig/fontconfig.h>
-
 namespace
 {
 
@@ -106,16 +104,4 @@ QFont WindowFont()
     // answer cannot change within a run, so the fonts are measured once.
     static const QFont font = searchWindowFont();
     return font;
-}
-
-FontSetUp::FontSetUp() : m_thread([] { FcInit(); }) {}
-
-FontSetUp::~FontSetUp()
-{
-    wait();
-}
-
-void FontSetUp::wait()
-{
-    m_thread.join();
 }

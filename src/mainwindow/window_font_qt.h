@@ -2,8 +2,6 @@
 
 #include "form_layout.h"
 
-#include "side_thread.h"
-
 #include <QFont>
 
 // The program's default font: the largest size of our preferred families at which every design
@@ -13,19 +11,3 @@ QFont WindowFont();
 // True when `text` fits a control of this kind and pixel size in `font`.
 bool DesignTextFits(const QFont &font, layout::Kind kind, layout::Look look, const QString &text,
                     int widthPx, int heightPx);
-
-// Reads the system's font configuration and font lists (fontconfig's set-up, which Qt otherwise
-// does at the first font it needs) on a side thread. Made before the QApplication, it runs while
-// Qt connects to the display; wait() before the first font is used.
-class FontSetUp
-{
-public:
-    FontSetUp();
-    ~FontSetUp();
-    FontSetUp(const FontSetUp &) = delete;
-    FontSetUp &operator=(const FontSetUp &) = delete;
-    void wait();
-
-private:
-    posixio::SideThread m_thread;
-};
