@@ -296,7 +296,7 @@ protected:
         o.mountInfoPath = kFixtures + "/debian12-desktop.mountinfo";
         o.sysfsRoot = kFixtures + "/sysfs-desktop";
         o.devRoot = kFixtures + "/dev-desktop";
-        o.probe = [this](const VolumeRef &ref) -> std::optional<VolumeFacts> {
+        o.readFacts = [this](const VolumeRef &ref) -> std::optional<VolumeFacts> {
             probed.push_back(ref.mountPoint);
             return VolumeFacts{3 * 1048576 + 524288, 15 * 1073741824ull, 1, 0x0BADF00D};
         };

@@ -1,6 +1,6 @@
 #include "run_tool.h"
 #include "volume_id.h"
-#include "volume_probe_linux.h"
+#include "volume_facts_linux.h"
 
 #include <gtest/gtest.h>
 
