@@ -40,9 +40,9 @@ struct HungDirectory : ::testing::Test {
 
 TEST_F(HungDirectory, APathDirectoryThereHoldsNoClickAndTheToolIsFoundOnceItAnswers)
 {
-    TempDir tools;
-    ASSERT_TRUE(tools.isValid());
-    const std::string tool = tools.filePath("hardinfo");
+    testsupport::ScratchDir tools{"hostlens-disk"};
+    ASSERT_TRUE(tools.made());
+    const std::string tool = tools.path("hardinfo");
     ASSERT_TRUE(WriteFile(tool, "#!/bin/sh\n"));
     std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
     LinuxRegistry registry({mount.mountPoint(), tools.path()});
