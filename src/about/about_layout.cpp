@@ -31,7 +31,8 @@ constexpr std::array controls{
             .text = "Shows all kinds of facts about the machine it runs on, at a glance.",
             .twips = {90, 1125, 3885, 1170},
             .tabIndex = 2,
-            .colour = Black},
+            .colour = Black,
+            .wordWrap = true},
     // The white line lies one pixel lower and further in, under the dark one: an etched rule.
     Control{.kind = Kind::Line,
             .name = "Line1",

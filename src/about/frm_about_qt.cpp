@@ -13,7 +13,6 @@
 #include <QPalette>
 #include <QPushButton>
 
-#include <algorithm>
 #include <vector>
 
 namespace
@@ -63,7 +62,7 @@ frmAbout::frmAbout(const AboutServices &services, const QIcon &icon) : QDialog(n
     // handler has just written, and the line about the program.
     setAccessibleDescription(m_lblTitle->text() + QStringLiteral(", ") + m_lblVersion->text() +
                              QStringLiteral(". ") + m_lblDescription->text());
-    placeControls(); // after the load handler, so the texts it sets are the ones that must fit
+    placeControls();
 }
 
 frmAbout::frmAbout(const AboutServices &services) : frmAbout(services, QIcon()) {}
@@ -79,6 +78,7 @@ void frmAbout::buildControls()
             auto *label = new QLabel(QString::fromUtf8(r.text), this);
             label->setTextFormat(Qt::PlainText);
             label->setAlignment(layout::QtAlignment(r.align, Qt::AlignTop));
+            label->setWordWrap(r.wordWrap);
             if (r.colour)
                 m_colouredLabels.append({label, *r.colour});
             w = label;
@@ -110,7 +110,6 @@ void frmAbout::buildControls()
     m_cmdMail = findChild<QPushButton *>(QStringLiteral("cmdMail"));
     m_cmdSysInfo = findChild<QPushButton *>(QStringLiteral("cmdSysInfo"));
 
-    m_lblDescription->setWordWrap(true);
     colourLabels();
 
     // OK answers Enter and Escape (QDialog rejects on Escape); a focused button takes Enter.
@@ -136,35 +135,15 @@ void frmAbout::buildControls()
 void frmAbout::placeControls()
 {
     const layout::Form &design = layout::AboutDialogDesign();
-    double sx = 1.0;
-    double sy = 1.0;
-    const layout::Control *description = nullptr;
+    const layout::Growth growth = layout::GrowthToFit(design, layout::QtTextMeasure(font()));
     for (const Placed &p : m_placed) {
-        const layout::Control &r = *p.row;
-        if (r.kind == layout::Kind::Line)
-            continue;
-        if (p.widget == m_lblDescription) {
-            description = &r; // wraps: its height depends on the width it gets
-            continue;
-        }
-        const QSize hint = p.widget->sizeHint();
-        sx = std::max(sx, double(hint.width()) * layout::TwipsPerPixel / r.twips.width);
-        sy = std::max(sy, double(hint.height()) * layout::TwipsPerPixel / r.twips.height);
-    }
-    if (description) {
-        const int needed =
-            m_lblDescription->heightForWidth(layout::Pixels(description->twips.width, sx));
-        sy = std::max(sy, double(needed) * layout::TwipsPerPixel / description->twips.height);
-    }
-
-    for (const Placed &p : m_placed) {
-        QRect geometry = layout::QtRect(p.row->twips, sx, sy);
+        QRect geometry = layout::QtRect(p.row->twips, growth.across, growth.down);
         if (p.row->kind == layout::Kind::Line)
             geometry.setHeight(p.row->penPx);
         p.widget->setGeometry(geometry);
     }
-    setFixedSize(layout::Pixels(design.clientWidthTwips, sx),
-                 layout::Pixels(design.clientHeightTwips, sy));
+    setFixedSize(layout::Pixels(design.clientWidthTwips, growth.across),
+                 layout::Pixels(design.clientHeightTwips, growth.down));
 }
 
 // A label of a fixed text colour (black, in the design) keeps it where it reads on the dialog's
@@ -193,8 +172,7 @@ void frmAbout::changeEvent(QEvent *event)
     QDialog::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         colourLabels(); // a theme changed while the box is open
-    if ((event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) &&
-        !m_placed.isEmpty())
+    if (event->type() == QEvent::FontChange && !m_placed.isEmpty())
         placeControls();
 }
 

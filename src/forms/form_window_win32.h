@@ -15,8 +15,8 @@
 // Value fields and the captions beside them are drawn by the window rather than by the static
 // class, which draws a text at its control's top (or, in one line, centred): a value field's
 // text is centred top to bottom and kept clear of its border by half the width of an "x" on the
-// side it is aligned to (as the Qt build's framed labels are), and a caption in the same row as
-// a value field puts its text on the field's baseline.
+// side it is aligned to (as the Qt build's framed labels are), and the caption of a value field
+// (the label whose buddy it is) puts its text on the field's baseline.
 namespace win32
 {
 
@@ -81,6 +81,7 @@ private:
     // Where a value field's text starts, down from the top of its client area.
     int fieldTextTop(HWND field) const;
     const Built *builtOf(HWND control) const;
+    const Built *builtOf(const layout::Control &row) const;
     LRESULT dispatch(UINT message, WPARAM wParam, LPARAM lParam);
     void buildControls();
     void buildMenu();

@@ -21,24 +21,11 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <cstring>
 #include <type_traits>
 #include <utility>
 
 namespace
 {
-
-// Each caption and the control on its row that it names. A screen reader reads the caption
-// with the control ("Total memory:" "24680656"), and the caption not again on its own; nothing
-// changes on the screen.
-constexpr std::pair<const char *, const char *> CaptionOf[] = {
-    {"Label5", "lblWinnam"},     {"Label16", "lblCompname"},   {"Label1", "lblWindir"},
-    {"Label2", "lblSysdir"},     {"Label8", "lblVerie"},       {"Label4", "lblTotmem"},
-    {"Label3", "lblFreemem"},    {"Label9", "lblUsedmem"},     {"Label6", "lblTotvirmem"},
-    {"Label7", "lblFreevirmem"}, {"Label10", "lblUsedvirmem"}, {"Label11", "txtDrvlt"},
-    {"Label13", "lblDrive"},     {"Serlebel", "lblSN"},        {"Label14", "lblFree"},
-    {"Label15", "lblTot"},       {"Label17", "Combo1"},        {"Label18", "cmbStartres"},
-};
 
 // The style draws the menu bar's extension button and the group boxes from PNG images, and the
 // first PNG read loads every image-format plugin to ask it about the format. Done on a side
@@ -151,15 +138,17 @@ void frmHostlens::buildControls()
         byName.insert(w->objectName(), w);
     }
 
-    for (const auto &[caption, control] : CaptionOf)
-        static_cast<QLabel *>(byName.value(QLatin1String(caption)))
-            ->setBuddy(byName.value(QLatin1String(control)));
+    // A screen reader reads each caption with the control on its row that it names ("Total
+    // memory:" "24680656"); a value field that no caption names is named by its design text.
+    for (const layout::Control &c : design.controls) {
+        if (c.buddy)
+            static_cast<QLabel *>(byName.value(QLatin1String(c.name)))
+                ->setBuddy(byName.value(QLatin1String(c.buddy)));
+        if (c.look == layout::Look::ValueField && !layout::CaptionOf(design, c.name))
+            byName.value(QLatin1String(c.name))->setAccessibleName(QString::fromUtf8(c.text));
+    }
     for (ValueField *field : client->findChildren<ValueField *>())
         field->setAllFacts([this] { return allFacts(); });
-    // The date and the time have no caption: their design texts name them.
-    for (const char *name : {"lblDate", "lblTime"})
-        if (const layout::Control *c = layout::FindControl(design, name))
-            byName.value(QLatin1String(name))->setAccessibleName(QString::fromUtf8(c->text));
 
     // The controls of the tab order by their tab index; the disabled ones never take the focus.
     const std::vector<const layout::Control *> tabOrder = layout::TabOrder(design);
@@ -203,28 +192,20 @@ void frmHostlens::buildMenus()
     }
 }
 
-// Every fact the window shows, one a line in the order of its design: the caption (or, for the
-// date and the time, their name), then what the field, box or list shows.
+// Every fact the window shows, one a line, with its caption.
 QString frmHostlens::allFacts() const
 {
-    QString facts;
-    for (const layout::Control &c : layout::MainWindowDesign().controls) {
-        QString value;
-        if (c.look == layout::Look::ValueField)
-            value = findChild<QLabel *>(QLatin1String(c.name))->text();
-        else if (c.kind == layout::Kind::TextBox)
-            value = findChild<QLineEdit *>(QLatin1String(c.name))->text();
-        else if (c.kind == layout::Kind::ComboBox)
-            value = findChild<QComboBox *>(QLatin1String(c.name))->currentText();
-        else
-            continue;
-        QString caption = QString::fromUtf8(c.text) + QLatin1Char(':');
-        for (const auto &[label, control] : CaptionOf)
-            if (std::strcmp(control, c.name) == 0)
-                caption = findChild<QLabel *>(QLatin1String(label))->text();
-        facts += caption + QLatin1Char(' ') + value + QLatin1Char('\n');
-    }
-    return facts;
+    return QString::fromStdString(
+        layout::FactsText(layout::MainWindowDesign(), [this](const layout::Control &c) {
+            QString value;
+            if (c.kind == layout::Kind::TextBox)
+                value = findChild<QLineEdit *>(QLatin1String(c.name))->text();
+            else if (c.kind == layout::Kind::ComboBox)
+                value = findChild<QComboBox *>(QLatin1String(c.name))->currentText();
+            else
+                value = findChild<QLabel *>(QLatin1String(c.name))->text();
+            return value.toStdString();
+        }));
 }
 
 template <class Handle, class Widget> Handle &frmHostlens::handle(const char *name)

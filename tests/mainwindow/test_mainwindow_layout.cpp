@@ -1,8 +1,8 @@
 // The window as built: every control of the layout table where the table puts it, with its
 // look, texts, menus and tab order.
+#include "form_layout_qt.h"
 #include "main_window_layout.h"
 #include "value_field_qt.h"
-#include "window_font_qt.h"
 #include "window_harness.h"
 
 #include <QApplication>
@@ -237,8 +237,7 @@ TEST(MainWindowLayout, NoDesignTextIsCutOffInTheWindowFont)
     for (const layout::Control &c : layout::MainWindowDesign().controls) {
         SCOPED_TRACE(c.name);
         auto *w = h.get<QWidget>(c.name);
-        EXPECT_TRUE(DesignTextFits(w->font(), c.kind, c.look, QString::fromUtf8(c.text), w->width(),
-                                   w->height()))
+        EXPECT_TRUE(layout::TextFits(c, w->width(), w->height(), layout::QtTextMeasure(w->font())))
             << "font " << w->font().family().toStdString() << " " << w->font().pixelSize() << "px";
     }
     EXPECT_GE(h.window->font().pixelSize(), 9) << "a font this small is hard to read";
