@@ -1,5 +1,6 @@
 #include "about_form.h"
 
+#include "background_launch.h"
 #include "command_launch.h"
 #include "form_controls.h"
 #include "hostlens_settings.h"
@@ -32,22 +33,9 @@ void AboutForm::cmdOK_Click()
 void AboutForm::cmdMail_Click()
 {
     const std::string address = hostlens::AuthorEmail;
-    const auto result = std::make_shared<LaunchResult>();
-    auto launch = [&launcher = m_services.launcher, address, result] {
-        *result = launcher.Launch("Start mailto:" + address + "?Subject=Hostlens1",
-                                  WindowStyle::MinimizedFocus);
-    };
-    auto shown = [this, address, result] {
-        if (result->started)
-            return;
-        std::string text = "A new mail message to " + address + " could not be opened.";
-        if (!result->error.empty())
-            text += "\n\n" + result->error;
-        m_services.messageBox.MsgBox(text, MsgBoxStyle::Critical);
-    };
-    // A click while the last one's launch is still starting adds nothing.
-    if (m_work.Run("mail", std::move(launch), shown) == BackgroundWork::Start::Failed)
-        shown();
+    LaunchOrExplain(m_work, "mail", m_services.launcher, m_services.messageBox,
+                    "Start mailto:" + address + "?Subject=Hostlens1", WindowStyle::MinimizedFocus,
+                    "A new mail message to " + address + " could not be opened.");
 }
 
 void AboutForm::cmdSysInfo_Click()

@@ -1,6 +1,7 @@
 #include "main_form.h"
 
 #include "about_box.h"
+#include "background_launch.h"
 #include "command_launch.h"
 #include "directories.h"
 #include "display_modes.h"
@@ -155,21 +156,9 @@ void MainForm::cmdUndo_Click()
 void MainForm::cmdWindowsUpdate_Click()
 {
     const std::string address = std::string("http://") + hostlens::UpdateHost + "/?IE";
-    const auto result = std::make_shared<LaunchResult>();
-    auto launch = [&launcher = m_services.launcher, address, result] {
-        *result = launcher.Launch("Start " + address, WindowStyle::MinimizedFocus);
-    };
-    auto shown = [this, address, result] {
-        if (result->started)
-            return;
-        std::string text = "The update web site " + address + " could not be opened.";
-        if (!result->error.empty())
-            text += "\n\n" + result->error;
-        m_services.messages.MsgBox(text, MsgBoxStyle::Critical);
-    };
-    // A click while the last one's launch is still starting adds nothing.
-    if (m_launches.Run("update site", std::move(launch), shown) == BackgroundWork::Start::Failed)
-        shown();
+    LaunchOrExplain(m_launches, "update site", m_services.launcher, m_services.messages,
+                    "Start " + address, WindowStyle::MinimizedFocus,
+                    "The update web site " + address + " could not be opened.");
 }
 
 void MainForm::Exit_Click()
