@@ -3,12 +3,20 @@
 #include "background_launch.h"
 #include "command_launch.h"
 #include "form_controls.h"
+#include "form_events.h"
 #include "hostlens_settings.h"
 #include "message_box.h"
 #include "sys_info_launcher.h"
 
 #include <memory>
 #include <string>
+
+AboutView AboutView::Of(WindowControl &window, FormControls &controls)
+{
+    return {.frmAbout = window,
+            .lblTitle = controls.text("lblTitle"),
+            .lblVersion = controls.text("lblVersion")};
+}
 
 AboutForm::AboutForm(AboutView view, const AboutServices &services)
     : m_view(view), m_services(services), m_work(services.windowThread)
@@ -52,4 +60,20 @@ void AboutForm::cmdSysInfo_Click()
     // A click while the last one's look-up still runs adds nothing.
     if (m_work.Run("system information", std::move(lookUp), shown) == BackgroundWork::Start::Failed)
         shown();
+}
+
+namespace
+{
+
+constexpr Handler<AboutForm> Buttons[] = {
+    {"cmdOK", &AboutForm::cmdOK_Click},
+    {"cmdMail", &AboutForm::cmdMail_Click},
+    {"cmdSysInfo", &AboutForm::cmdSysInfo_Click},
+};
+
+} // namespace
+
+void AboutForm::Click(std::string_view button)
+{
+    RunHandler<AboutForm>(*this, Buttons, button);
 }

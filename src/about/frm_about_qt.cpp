@@ -124,9 +124,9 @@ void frmAbout::buildControls()
     if (!tabOrder.empty())
         tabOrder.front()->setFocus();
 
-    connect(m_cmdOK, &QPushButton::clicked, this, [this] { m_form->cmdOK_Click(); });
-    connect(m_cmdMail, &QPushButton::clicked, this, [this] { m_form->cmdMail_Click(); });
-    connect(m_cmdSysInfo, &QPushButton::clicked, this, [this] { m_form->cmdSysInfo_Click(); });
+    for (QPushButton *button : {m_cmdOK, m_cmdMail, m_cmdSysInfo})
+        connect(button, &QPushButton::clicked, this,
+                [this, button] { m_form->Click(button->objectName().toStdString()); });
 }
 
 // Places every control from the design by the one twips-to-pixel rule. Where the dialog's font

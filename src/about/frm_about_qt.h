@@ -51,6 +51,7 @@ private:
     void colourLabels();
 
     void setCaption(const std::string &text) override;
+    void setKeyPreview(bool) override {}
     void Unload() override;
 
     struct Placed {

@@ -57,6 +57,21 @@ class WindowControl
 public:
     virtual ~WindowControl() = default;
     virtual void setCaption(const std::string &text) = 0;
+    // On: every character typed in the window reaches the form's key handler before the focused
+    // control sees it.
+    virtual void setKeyPreview(bool on) = 0;
     // Closes and destroys the window with its controls.
     virtual void Unload() = 0;
+};
+
+// A window's controls, each found by the name its design gives it: what a form's typed view is
+// made of. A name the window has no control of that kind for gives a handle over nothing, which
+// does nothing.
+class FormControls
+{
+public:
+    virtual ~FormControls() = default;
+    virtual TextControl &text(const char *name) = 0;
+    virtual ComboControl &combo(const char *name) = 0;
+    virtual ButtonControl &button(const char *name) = 0;
 };

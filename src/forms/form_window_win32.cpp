@@ -1,5 +1,6 @@
 #include "form_window_win32.h"
 
+#include "form_controls_win32.h"
 #include "text_win32.h"
 #include "window_placement.h"
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace win32
 {
@@ -211,11 +213,16 @@ FormWindow::FormWindow(const layout::Form &design, HWND owner, HICON icon)
     }
     buildControls();
     drawLabelsOnOneBaseline();
+    startTimers(); // from the window's creation, before the load handler has run
 }
 
 FormWindow::~FormWindow()
 {
+    // Nothing reaches the form while the window goes.
+    m_keyPreview = false;
     if (m_hwnd) {
+        for (size_t i = 0; i < m_design.timers.size(); ++i)
+            KillTimer(m_hwnd, i + 1);
         SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, 0);
         DestroyWindow(m_hwnd);
     }
@@ -590,7 +597,63 @@ HWND FormWindow::ToolTipsFor(HWND control)
 void FormWindow::close()
 {
     if (m_hwnd)
-        DestroyWindow(m_hwnd);
+        DestroyWindow(m_hwnd); // also ends its timers
+}
+
+void FormWindow::setCaption(const std::string &text)
+{
+    if (m_hwnd)
+        SetWindowTextW(m_hwnd, win32text::wideFromUtf8(text).c_str());
+}
+
+void FormWindow::setKeyPreview(bool on)
+{
+    m_keyPreview = on;
+}
+
+void FormWindow::Unload()
+{
+    close();
+}
+
+void FormWindow::startTimers()
+{
+    // A timer's id is its place in the design, from 1.
+    if (m_hwnd)
+        for (size_t i = 0; i < m_design.timers.size(); ++i)
+            SetTimer(m_hwnd, i + 1, static_cast<UINT>(m_design.timers[i].intervalMs), nullptr);
+}
+
+template <class Handle, class Base> Base &FormWindow::handle(const char *name)
+{
+    auto &kept = [this]() -> auto & {
+        if constexpr (std::is_same_v<Base, TextControl>)
+            return m_texts;
+        else if constexpr (std::is_same_v<Base, ComboControl>)
+            return m_combos;
+        else
+            return m_buttons;
+    }();
+    for (const auto &[keptName, h] : kept)
+        if (keptName == name)
+            return *h;
+    kept.emplace_back(name, std::make_unique<Handle>(control(name)));
+    return *kept.back().second;
+}
+
+TextControl &FormWindow::text(const char *name)
+{
+    return handle<Win32Text, TextControl>(name);
+}
+
+ComboControl &FormWindow::combo(const char *name)
+{
+    return handle<Win32Combo, ComboControl>(name);
+}
+
+ButtonControl &FormWindow::button(const char *name)
+{
+    return handle<Win32Button, ButtonControl>(name);
 }
 
 bool FormWindow::owns(const MSG &message) const
@@ -598,10 +661,19 @@ bool FormWindow::owns(const MSG &message) const
     return m_hwnd && (message.hwnd == m_hwnd || IsChild(m_hwnd, message.hwnd));
 }
 
+void FormWindow::previewKey(const MSG &message)
+{
+    if (!m_keyPreview || message.message != WM_CHAR || !owns(message))
+        return;
+    // The message loop reads with the A calls, so the code is one of the ANSI code page.
+    onKeyPreview(static_cast<unsigned char>(message.wParam));
+}
+
 bool FormWindow::translate(MSG &message)
 {
     if (!owns(message))
         return false;
+    previewKey(message);
     // The loop reads messages with the A calls, so that WM_CHAR carries ANSI codes.
     if (m_accelerators && TranslateAcceleratorA(m_hwnd, m_accelerators, &message))
         return true;
@@ -685,7 +757,8 @@ LRESULT FormWindow::dispatch(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_TIMER:
-        onTimer(wParam);
+        if (wParam >= 1 && wParam <= m_design.timers.size())
+            onTimer(m_design.timers[wParam - 1]);
         return 0;
     case WM_ACTIVATE:
         // A plain window does not keep its focused control while another window is active.

@@ -158,13 +158,9 @@ void frmHostlens::buildControls()
     if (!tabOrder.empty())
         byName.value(QLatin1String(tabOrder.front()->name))->setFocus();
 
-    auto route = [&](const char *name, void (MainForm::*handler)()) {
-        connect(static_cast<QPushButton *>(byName.value(QLatin1String(name))),
-                &QPushButton::clicked, this, [this, handler] { (m_form.get()->*handler)(); });
-    };
-    route("cmdChange", &MainForm::cmdChange_Click);
-    route("cmdUndo", &MainForm::cmdUndo_Click);
-    route("cmdWindowsUpdate", &MainForm::cmdWindowsUpdate_Click);
+    for (QPushButton *button : client->findChildren<QPushButton *>())
+        connect(button, &QPushButton::clicked, this,
+                [this, button] { m_form->Click(button->objectName().toStdString()); });
 }
 
 void frmHostlens::buildMenus()
@@ -185,10 +181,7 @@ void frmHostlens::buildMenus()
         action->setObjectName(name);
         action->setShortcut(layout::QtShortcut(item.shortcut));
         action->setShortcutContext(Qt::WindowShortcut);
-        if (name == QLatin1String("Exit"))
-            connect(action, &QAction::triggered, this, [this] { m_form->Exit_Click(); });
-        else if (name == QLatin1String("About"))
-            connect(action, &QAction::triggered, this, [this] { m_form->About_Click(); });
+        connect(action, &QAction::triggered, this, [this, &item] { m_form->Menu(item.name); });
     }
 }
 

@@ -11,7 +11,7 @@ class QTimer;
 
 // The main window in Qt: the widgets built from the window's layout, the menu bar, key preview
 // and Timer1. Its handlers are MainForm's; the window only routes events to them.
-class frmHostlens : public QMainWindow, private MainWindowControl
+class frmHostlens : public QMainWindow, private WindowControl
 {
     Q_OBJECT
 public:

@@ -126,6 +126,8 @@ constexpr std::array menu{
     MenuItem{.name = "About", .caption = "About"},
 };
 
+constexpr std::array timers{Timer{.name = "Timer1", .intervalMs = 1000}};
+
 constexpr Form form{.name = "frmHostlens",
                     .caption = "Hostlens",
                     .clientWidthTwips = 9060,
@@ -133,7 +135,8 @@ constexpr Form form{.name = "frmHostlens",
                     .border = Border::Sizable,
                     .showInTaskbar = true,
                     .controls = controls,
-                    .menu = menu};
+                    .menu = menu,
+                    .timers = timers};
 
 } // namespace
 
