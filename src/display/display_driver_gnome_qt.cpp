@@ -112,7 +112,7 @@ std::string S(const QString &text)
     return text.toStdString();
 }
 
-gnome::MonitorSpec readSpec(const QDBusArgument &arg)
+gnome::MonitorIdentity readIdentity(const QDBusArgument &arg)
 {
     QString connector, vendor, product, serial;
     arg.beginStructure();
@@ -133,7 +133,7 @@ gnome::State parseState(const QDBusMessage &reply)
     while (!monitors.atEnd()) {
         gnome::Monitor monitor;
         monitors.beginStructure();
-        monitor.spec = readSpec(monitors);
+        monitor.identity = readIdentity(monitors);
         monitors.beginArray();
         while (!monitors.atEnd()) {
             gnome::Mode mode;
@@ -175,7 +175,7 @@ gnome::State parseState(const QDBusMessage &reply)
         logical >> x >> y >> scale >> transform >> primary;
         logical.beginArray();
         while (!logical.atEnd())
-            l.monitors.push_back(readSpec(logical));
+            l.monitors.push_back(readIdentity(logical));
         logical.endArray();
         QVariantMap properties;
         logical >> properties;

@@ -13,7 +13,7 @@ namespace
 const Monitor *findMonitor(const State &state, const std::string &connector)
 {
     for (const Monitor &m : state.monitors)
-        if (m.spec.connector == connector)
+        if (m.identity.connector == connector)
             return &m;
     return nullptr;
 }
@@ -105,7 +105,7 @@ std::vector<ModeRecord> listModes(const State &state, int32_t bitsPerPixel)
         r.dmPelsWidth = m.widthPx;
         r.dmPelsHeight = m.heightPx;
         r.dmDisplayFrequency = wholeHz(m.refreshHz);
-        r.driver = DriverToken::of(ListedMode{device->spec.connector, m.id, m.refreshHz});
+        r.driver = DriverToken::of(ListedMode{device->identity.connector, m.id, m.refreshHz});
         records.push_back(std::move(r));
     }
     return records;
@@ -130,12 +130,12 @@ Layout layoutInForce(const State &state)
     Layout layout;
     for (const LogicalMonitor &l : state.logicalMonitors) {
         LogicalAssignment a{l.xPx, l.yPx, l.scale, l.transform, l.primary, {}};
-        for (const MonitorSpec &spec : l.monitors) {
-            const Monitor *monitor = findMonitor(state, spec.connector);
+        for (const MonitorIdentity &identity : l.monitors) {
+            const Monitor *monitor = findMonitor(state, identity.connector);
             const Mode *mode = monitor ? currentModeOf(*monitor) : nullptr;
             if (!mode)
                 return {};
-            a.monitors.push_back({spec.connector, mode->id});
+            a.monitors.push_back({identity.connector, mode->id});
         }
         layout.push_back(std::move(a));
     }
@@ -152,8 +152,8 @@ SwitchPlan planSwitch(const State &state, const ListedMode &listed)
     SwitchPlan plan{DisplayChangeResult::Successful, layoutInForce(state)};
     size_t at = state.logicalMonitors.size();
     for (size_t i = 0; i < state.logicalMonitors.size() && at == state.logicalMonitors.size(); ++i)
-        for (const MonitorSpec &spec : state.logicalMonitors[i].monitors)
-            if (spec.connector == listed.connector)
+        for (const MonitorIdentity &identity : state.logicalMonitors[i].monitors)
+            if (identity.connector == listed.connector)
                 at = i;
     const Mode *was = currentModeOf(*monitor);
     if (plan.layout.empty() || at == state.logicalMonitors.size() || !was)

@@ -15,13 +15,13 @@ namespace gnome
 {
 
 // A monitor as mutter names it: connector, vendor, product, serial.
-struct MonitorSpec {
+struct MonitorIdentity {
     std::string connector;
     std::string vendor;
     std::string product;
     std::string serial;
 
-    bool operator==(const MonitorSpec &) const = default;
+    bool operator==(const MonitorIdentity &) const = default;
 };
 
 struct Mode {
@@ -38,7 +38,7 @@ struct Mode {
 };
 
 struct Monitor {
-    MonitorSpec spec;
+    MonitorIdentity identity;
     std::vector<Mode> modes; // in mutter's order
 
     bool operator==(const Monitor &) const = default;
@@ -50,7 +50,7 @@ struct LogicalMonitor {
     double scale = 1;
     uint32_t transform = 0;
     bool primary = false;
-    std::vector<MonitorSpec> monitors;
+    std::vector<MonitorIdentity> monitors;
 
     bool operator==(const LogicalMonitor &) const = default;
 };

@@ -13,67 +13,24 @@ bar, described by the program's title and version.
 Exit status 0 when the program reads right, 1 when not, 77 (skipped) without a test X server.
 """
 
-import ctypes
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
-import time
 
-SKIPPED = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from session_tools import (SKIPPED, application, become_subreaper, end_children, fail,  # noqa: E402
+                           walk)
+from session_tools import wait_for as wait_until  # noqa: E402
+
+
 WAIT_SECONDS = 60  # generous: a busy machine starts the program slowly; nothing here is timed
 
 
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def become_subreaper():
-    # Daemons started on our behalf (the accessibility bus, its registry) are reparented to us,
-    # so that at the end we end every one of them and nothing else.
-    PR_SET_CHILD_SUBREAPER = 36
-    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
-
-
-def children():
-    me = str(os.getpid())
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if fields[1] == me:  # fields[0] is the state, fields[1] the parent's id
-            found.append(int(entry))
-    return found
-
-
-def end_children():
-    for _ in range(50):
-        pids = children()
-        if not pids:
-            return
-        for pid in pids:
-            try:
-                os.kill(pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-        time.sleep(0.1)
-        for pid in pids:
-            try:
-                os.waitpid(pid, os.WNOHANG)
-            except ChildProcessError:
-                pass
-    for pid in children():
-        os.kill(pid, signal.SIGKILL)
-        os.waitpid(pid, 0)
+def wait_for(what, probe, required=True):
+    return wait_until(what, probe, WAIT_SECONDS, required)
 
 
 def start_session_bus(runtime):
@@ -85,24 +42,6 @@ def start_session_bus(runtime):
     if not address:
         fail("the session bus did not start")
     return address
-
-
-def wait_for(what, probe):
-    deadline = time.monotonic() + WAIT_SECONDS
-    while time.monotonic() < deadline:
-        found = probe()
-        if found:
-            return found
-        time.sleep(0.2)
-    fail("waited %d s for %s" % (WAIT_SECONDS, what))
-
-
-def walk(node, depth=0):
-    if node is None or depth > 12:
-        return
-    yield node
-    for i in range(node.get_child_count()):
-        yield from walk(node.get_child_at_index(i), depth + 1)
 
 
 def labels_of(Atspi, node):
@@ -185,15 +124,7 @@ def main():
         gi.require_version("Atspi", "2.0")
         from gi.repository import Atspi
 
-        def application():
-            desktop = Atspi.get_desktop(0)
-            for i in range(desktop.get_child_count()):
-                app = desktop.get_child_at_index(i)
-                if app is not None and app.get_name() == "Hostlens":
-                    return app
-            return None
-
-        app = wait_for("the program on the accessibility bus", application)
+        app = wait_for("the program on the accessibility bus", lambda: application(Atspi))
 
         def labelled(caption):
             """The control a caption names: by its own name, or through its label."""

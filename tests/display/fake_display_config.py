@@ -63,7 +63,7 @@ class DisplayConfig(dbus.service.Object):
                          out_signature="ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv}")
     def GetCurrentState(self):
         s = self.script
-        specs = {m["connector"]: self.spec(m) for m in s["monitors"]}
+        identities = {m["connector"]: self.identity(m) for m in s["monitors"]}
         monitors = []
         for m in s["monitors"]:
             modes = []
@@ -79,7 +79,7 @@ class DisplayConfig(dbus.service.Object):
                     dbus.Array([dbus.Double(x) for x in mode.get("scales", [1.0])],
                                signature="d"),
                     props)))
-            monitors.append(dbus.Struct((specs[m["connector"]],
+            monitors.append(dbus.Struct((identities[m["connector"]],
                                          dbus.Array(modes, signature="(siiddada{sv})"),
                                          dbus.Dictionary({}, signature="sv"))))
         logical = []
@@ -87,7 +87,7 @@ class DisplayConfig(dbus.service.Object):
             logical.append(dbus.Struct((
                 dbus.Int32(l["x"]), dbus.Int32(l["y"]), dbus.Double(l.get("scale", 1.0)),
                 dbus.UInt32(l.get("transform", 0)), dbus.Boolean(l.get("primary", False)),
-                dbus.Array([specs[c] for c in l["monitors"] if c in specs], signature="(ssss)"),
+                dbus.Array([identities[c] for c in l["monitors"] if c in identities], signature="(ssss)"),
                 dbus.Dictionary({}, signature="sv"))))
         props = dbus.Dictionary(
             {"layout-mode": dbus.UInt32(s["layout_mode"], variant_level=1)}, signature="sv")
@@ -172,7 +172,7 @@ class DisplayConfig(dbus.service.Object):
                                 return (mode["width"], mode["height"], mode["refresh"])
         return (0, 0, 0.0)
 
-    def spec(self, m):
+    def identity(self, m):
         return dbus.Struct((m["connector"], m.get("vendor", ""), m.get("product", ""),
                             m.get("serial", "")), signature="ssss")
 

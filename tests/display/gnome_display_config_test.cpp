@@ -24,7 +24,7 @@ Mode M(const std::string &id, int32_t w, int32_t h, double hz, bool current = fa
     return m;
 }
 
-MonitorSpec Spec(const std::string &connector)
+MonitorIdentity Identity(const std::string &connector)
 {
     return {connector, "ACME", "Panel", "1"};
 }
@@ -35,15 +35,15 @@ State ThreeMonitors()
 {
     State s;
     s.serial = 9;
-    s.monitors = {{Spec("HDMI-1"), {M("1280x1024@60.020", 1280, 1024, 60.0197, true)}},
-                  {Spec("DP-1"),
+    s.monitors = {{Identity("HDMI-1"), {M("1280x1024@60.020", 1280, 1024, 60.0197, true)}},
+                  {Identity("DP-1"),
                    {M("1920x1080@60.000", 1920, 1080, 60.0, true, {1.0, 2.0}),
                     M("1280x720@59.855", 1280, 720, 59.855125),
                     M("1024x768@74.900", 1024, 768, 74.9, false, {1.0})}},
-                  {Spec("DP-2"), {M("1024x768@60.004", 1024, 768, 60.0038, true)}}};
-    s.logicalMonitors = {{1920, 0, 1, 0, false, {Spec("HDMI-1")}},
-                         {0, 0, 1, 0, true, {Spec("DP-1")}},
-                         {0, 1080, 1, 0, false, {Spec("DP-2")}}};
+                  {Identity("DP-2"), {M("1024x768@60.004", 1024, 768, 60.0038, true)}}};
+    s.logicalMonitors = {{1920, 0, 1, 0, false, {Identity("HDMI-1")}},
+                         {0, 0, 1, 0, true, {Identity("DP-1")}},
+                         {0, 1080, 1, 0, false, {Identity("DP-2")}}};
     return s;
 }
 
@@ -51,9 +51,9 @@ TEST(GnomeState, TheDeviceIsThePrimaryLogicalMonitorsMonitorElseTheFirstLitOne)
 {
     State s = ThreeMonitors();
     ASSERT_NE(currentDevice(s), nullptr);
-    EXPECT_EQ(currentDevice(s)->spec.connector, "DP-1");
+    EXPECT_EQ(currentDevice(s)->identity.connector, "DP-1");
     s.logicalMonitors[1].primary = false;
-    EXPECT_EQ(currentDevice(s)->spec.connector, "HDMI-1");
+    EXPECT_EQ(currentDevice(s)->identity.connector, "HDMI-1");
     s.logicalMonitors.clear();
     EXPECT_EQ(currentDevice(s), nullptr);
     EXPECT_TRUE(listModes(s, 32).empty());

@@ -15,18 +15,25 @@ Exit status 0 when all holds, 1 when not, 77 (skipped) where it cannot run (not 
 Xorg; no mutter).
 """
 
-import ctypes
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 
-SKIPPED = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from session_tools import (application, become_subreaper, end_children, fail, skip,  # noqa: E402
+                           walk)
+from session_tools import wait_for as wait_until  # noqa: E402
+
+
 WAIT_SECONDS = 30  # generous: a busy machine starts things slowly; nothing here is timed
+
+
+def wait_for(what, probe, required=True):
+    return wait_until(what, probe, WAIT_SECONDS, required)
 SPECS = "1280x720@60:1024x768@60:800x600@75:640x480@60"
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -41,72 +48,6 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Config
   </policy>
 </busconfig>
 """
-
-
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def skip(message):
-    print("skipped: " + message)
-    sys.exit(SKIPPED)
-
-
-def become_subreaper():
-    # Whatever is started on our behalf (the accessibility bus, its registry) is reparented to
-    # us, so that at the end we end every one of them and nothing else.
-    ctypes.CDLL(None, use_errno=True).prctl(36, 1, 0, 0, 0)  # PR_SET_CHILD_SUBREAPER
-
-
-def children():
-    me = str(os.getpid())
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if fields[1] == me:
-            found.append(int(entry))
-    return found
-
-
-def end_children():
-    for _ in range(50):
-        pids = children()
-        if not pids:
-            return
-        for pid in pids:
-            try:
-                os.kill(pid, signal.SIGCONT)
-                os.kill(pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-        time.sleep(0.1)
-        for pid in pids:
-            try:
-                os.waitpid(pid, os.WNOHANG)
-            except ChildProcessError:
-                pass
-    for pid in children():
-        os.kill(pid, signal.SIGKILL)
-        os.waitpid(pid, 0)
-
-
-def wait_for(what, probe, required=True):
-    deadline = time.monotonic() + WAIT_SECONDS
-    while time.monotonic() < deadline:
-        found = probe()
-        if found:
-            return found
-        time.sleep(0.1)
-    if required:
-        fail("waited %d s for %s" % (WAIT_SECONDS, what))
-    return None
 
 
 def run(argv, env):
@@ -230,22 +171,7 @@ def main():
         gi.require_version("Atspi", "2.0")
         from gi.repository import Atspi
 
-        def walk(node, depth=0):
-            if node is None or depth > 12:
-                return
-            yield node
-            for i in range(node.get_child_count()):
-                yield from walk(node.get_child_at_index(i), depth + 1)
-
-        def application():
-            desktop = Atspi.get_desktop(0)
-            for i in range(desktop.get_child_count()):
-                app = desktop.get_child_at_index(i)
-                if app is not None and app.get_name() == "Hostlens":
-                    return app
-            return None
-
-        app = wait_for("the program on the accessibility bus", application)
+        app = wait_for("the program on the accessibility bus", lambda: application(Atspi))
 
         def labelled(caption):
             for node in walk(app):

@@ -4,6 +4,8 @@
 #include "background_work.h"
 #include "fake_window_thread.h"
 
+#include "gate.h"
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -17,25 +19,7 @@ namespace
 using namespace std::chrono_literals;
 using Start = BackgroundWork::Start;
 
-// Work that does not end until let go, as a filesystem that stopped answering.
-struct Gate {
-    std::mutex mutex;
-    std::condition_variable opened;
-    bool open = false;
-    void Open()
-    {
-        {
-            std::lock_guard lock(mutex);
-            open = true;
-        }
-        opened.notify_all();
-    }
-    void Wait()
-    {
-        std::unique_lock lock(mutex);
-        opened.wait(lock, [&] { return open; });
-    }
-};
+using testsupport::Gate;
 
 // Work that answers is given a long wait, so that a busy machine cannot make it miss it; work
 // that hangs a short one.

@@ -2,6 +2,8 @@
 // their key until they end, and jobs that outlive the gatherer.
 #include "timed_gather.h"
 
+#include "gate.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,25 +18,7 @@ namespace
 using namespace std::chrono_literals;
 using Outcome = TimedGather::Outcome;
 
-// A job that does not end until let go, as a filesystem that stopped answering.
-struct Gate {
-    std::mutex mutex;
-    std::condition_variable opened;
-    bool open = false;
-    void Open()
-    {
-        {
-            std::lock_guard lock(mutex);
-            open = true;
-        }
-        opened.notify_all();
-    }
-    void Wait()
-    {
-        std::unique_lock lock(mutex);
-        opened.wait(lock, [&] { return open; });
-    }
-};
+using testsupport::Gate;
 
 TimedGather::Clock::time_point In(std::chrono::milliseconds ms)
 {
