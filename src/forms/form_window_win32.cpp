@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 
 namespace win32
 {
@@ -624,36 +623,19 @@ void FormWindow::startTimers()
             SetTimer(m_hwnd, i + 1, static_cast<UINT>(m_design.timers[i].intervalMs), nullptr);
 }
 
-template <class Handle, class Base> Base &FormWindow::handle(const char *name)
-{
-    auto &kept = [this]() -> auto & {
-        if constexpr (std::is_same_v<Base, TextControl>)
-            return m_texts;
-        else if constexpr (std::is_same_v<Base, ComboControl>)
-            return m_combos;
-        else
-            return m_buttons;
-    }();
-    for (const auto &[keptName, h] : kept)
-        if (keptName == name)
-            return *h;
-    kept.emplace_back(name, std::make_unique<Handle>(control(name)));
-    return *kept.back().second;
-}
-
 TextControl &FormWindow::text(const char *name)
 {
-    return handle<Win32Text, TextControl>(name);
+    return m_texts.get(name, [&] { return std::make_unique<Win32Text>(control(name)); });
 }
 
 ComboControl &FormWindow::combo(const char *name)
 {
-    return handle<Win32Combo, ComboControl>(name);
+    return m_combos.get(name, [&] { return std::make_unique<Win32Combo>(control(name)); });
 }
 
 ButtonControl &FormWindow::button(const char *name)
 {
-    return handle<Win32Button, ButtonControl>(name);
+    return m_buttons.get(name, [&] { return std::make_unique<Win32Button>(control(name)); });
 }
 
 bool FormWindow::owns(const MSG &message) const

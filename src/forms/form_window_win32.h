@@ -113,7 +113,6 @@ private:
     const layout::Control *roleButton(layout::Role role) const;
     HWND firstTabStop() const;
     void startTimers();
-    template <class Handle, class Base> Base &handle(const char *name);
 
     const layout::Form &m_design;
     HWND m_hwnd = nullptr;
@@ -128,9 +127,9 @@ private:
     std::vector<Built> m_controls;
     std::vector<const layout::MenuItem *> m_menuItems; // by command id - MenuIdBase
     bool m_keyPreview = false;
-    std::vector<std::pair<std::string, std::unique_ptr<TextControl>>> m_texts;
-    std::vector<std::pair<std::string, std::unique_ptr<ComboControl>>> m_combos;
-    std::vector<std::pair<std::string, std::unique_ptr<ButtonControl>>> m_buttons;
+    HandlesByName<TextControl> m_texts;
+    HandlesByName<ComboControl> m_combos;
+    HandlesByName<ButtonControl> m_buttons;
 };
 
 } // namespace win32

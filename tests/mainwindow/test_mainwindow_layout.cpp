@@ -230,6 +230,20 @@ TEST(MainWindowLayout, ValueFieldsAreBorderedReadOnlyLabelsInTheBaseColours)
     }
 }
 
+// A volume label or a system's name may hold "<" and "&": every label shows its text as it is,
+// never as markup.
+TEST(MainWindowLayout, LabelsShowTheirTextsAsTheyAreNeverAsMarkup)
+{
+    WindowHarness h;
+    h.make();
+    for (const layout::Control &c : layout::MainWindowDesign().controls) {
+        SCOPED_TRACE(c.name);
+        if (c.kind == layout::Kind::Label) {
+            EXPECT_EQ(h.get<QLabel>(c.name)->textFormat(), Qt::PlainText);
+        }
+    }
+}
+
 TEST(MainWindowLayout, NoDesignTextIsCutOffInTheWindowFont)
 {
     WindowHarness h;
@@ -311,9 +325,10 @@ TEST(MainWindowLayout, TimerRunsFromCreationAtOneSecond)
 {
     WindowHarness h;
     frmHostlens &w = h.make();
-    EXPECT_TRUE(w.timer()->isActive());
-    EXPECT_EQ(w.timer()->interval(), 1000);
-    EXPECT_EQ(w.timer()->objectName(), QStringLiteral("Timer1"));
+    ASSERT_NE(w.timer("Timer1"), nullptr);
+    EXPECT_TRUE(w.timer("Timer1")->isActive());
+    EXPECT_EQ(w.timer("Timer1")->interval(), 1000);
+    EXPECT_EQ(w.timer("Timer1")->objectName(), QStringLiteral("Timer1"));
 }
 
 } // namespace
