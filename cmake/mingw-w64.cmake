@@ -21,10 +21,12 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # ctest (and test discovery) runs each test program through the Wine loader of its own width:
 # the other one would start it as a second process through start.exe, which a test cannot wait
 # for or stop by its process id. Without Wine the programs build, and the tests cannot run.
+# scripts/wine-test-run.sh starts a program once more when Wine ended it before it ran.
 find_program(HOSTLENS_WINE NAMES ${HOSTLENS_WINE_LOADER} PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(HOSTLENS_WINE NAMES ${HOSTLENS_WINE_LOADER})
 if(HOSTLENS_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${HOSTLENS_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR bash ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-test-run.sh
+      ${HOSTLENS_WINE})
 endif()
 # Both loaders, for what a test starts that is not of its own width (an installer, msiexec).
 find_program(HOSTLENS_WINE32 NAMES wine PATHS /usr/lib/wine NO_DEFAULT_PATH)

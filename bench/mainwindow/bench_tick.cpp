@@ -20,7 +20,7 @@ static void BM_TimerTick(benchmark::State &state)
         BoxDismisser dismiss;
         real.window->Form_Load();
     }
-    real.window->timer()->stop();
+    real.window->timer("Timer1")->stop();
     for (auto _ : state) {
         real.window->form().Timer1_Timer();
         while (real.window->form().Waiting())

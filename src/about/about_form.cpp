@@ -1,13 +1,22 @@
 #include "about_form.h"
 
+#include "background_launch.h"
 #include "command_launch.h"
 #include "form_controls.h"
+#include "form_events.h"
 #include "hostlens_settings.h"
 #include "message_box.h"
 #include "sys_info_launcher.h"
 
 #include <memory>
 #include <string>
+
+AboutView AboutView::Of(WindowControl &window, FormControls &controls)
+{
+    return {.frmAbout = window,
+            .lblTitle = controls.text("lblTitle"),
+            .lblVersion = controls.text("lblVersion")};
+}
 
 AboutForm::AboutForm(AboutView view, const AboutServices &services)
     : m_view(view), m_services(services), m_work(services.windowThread)
@@ -32,22 +41,9 @@ void AboutForm::cmdOK_Click()
 void AboutForm::cmdMail_Click()
 {
     const std::string address = hostlens::AuthorEmail;
-    const auto result = std::make_shared<LaunchResult>();
-    auto launch = [&launcher = m_services.launcher, address, result] {
-        *result = launcher.Launch("Start mailto:" + address + "?Subject=Hostlens1",
-                                  WindowStyle::MinimizedFocus);
-    };
-    auto shown = [this, address, result] {
-        if (result->started)
-            return;
-        std::string text = "A new mail message to " + address + " could not be opened.";
-        if (!result->error.empty())
-            text += "\n\n" + result->error;
-        m_services.messageBox.MsgBox(text, MsgBoxStyle::Critical);
-    };
-    // A click while the last one's launch is still starting adds nothing.
-    if (m_work.Run("mail", std::move(launch), shown) == BackgroundWork::Start::Failed)
-        shown();
+    LaunchOrExplain(m_work, "mail", m_services.launcher, m_services.messageBox,
+                    "Start mailto:" + address + "?Subject=Hostlens1", WindowStyle::MinimizedFocus,
+                    "A new mail message to " + address + " could not be opened.");
 }
 
 void AboutForm::cmdSysInfo_Click()
@@ -64,4 +60,20 @@ void AboutForm::cmdSysInfo_Click()
     // A click while the last one's look-up still runs adds nothing.
     if (m_work.Run("system information", std::move(lookUp), shown) == BackgroundWork::Start::Failed)
         shown();
+}
+
+namespace
+{
+
+constexpr Handler<AboutForm> Buttons[] = {
+    {"cmdOK", &AboutForm::cmdOK_Click},
+    {"cmdMail", &AboutForm::cmdMail_Click},
+    {"cmdSysInfo", &AboutForm::cmdSysInfo_Click},
+};
+
+} // namespace
+
+void AboutForm::Click(std::string_view button)
+{
+    RunHandler<AboutForm>(*this, Buttons, button);
 }

@@ -3,11 +3,17 @@
 #include "about_services.h"
 #include "background_work.h"
 
+#include <string_view>
+
+class FormControls;
 class TextControl;
 class WindowControl;
 
 // The About dialog's controls that its handlers touch, as the layout names them.
 struct AboutView {
+    // The view of a window's controls, each the one the layout names.
+    static AboutView Of(WindowControl &window, FormControls &controls);
+
     WindowControl &frmAbout;
     TextControl &lblTitle;
     TextControl &lblVersion;
@@ -29,6 +35,9 @@ public:
     void cmdOK_Click();
     void cmdMail_Click();
     void cmdSysInfo_Click();
+
+    // A click on the button the layout names `button`; a name without a handler does nothing.
+    void Click(std::string_view button);
 
     // A button's work whose outcome has not been shown yet.
     bool Waiting() const { return m_work.Waiting(); }

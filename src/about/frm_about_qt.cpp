@@ -1,209 +1,28 @@
 #include "frm_about_qt.h"
 
 #include "about_layout.h"
-#include "form_controls_qt.h"
-#include "form_layout_qt.h"
 
 #include <QApplication>
-#include <QColor>
-#include <QEvent>
 #include <QIcon>
 #include <QLabel>
-#include <QPainter>
-#include <QPalette>
-#include <QPushButton>
 
-#include <algorithm>
-#include <vector>
-
-namespace
+frmAbout::frmAbout(const AboutServices &services, const QIcon &icon)
+    : QDialog(nullptr), qtforms::FormWindow(layout::AboutDialogDesign(), *this),
+      m_form(AboutView::Of(*this, *this), services)
 {
-
-// A drawn line: a filled strip of its colour, clipped by the dialog where it runs past the edge.
-class LineControl : public QWidget
-{
-public:
-    LineControl(QColor color, QWidget *parent) : QWidget(parent), m_color(color)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), m_color);
-    }
-
-private:
-    QColor m_color;
-};
-
-} // namespace
-
-frmAbout::frmAbout(const AboutServices &services, const QIcon &icon) : QDialog(nullptr)
-{
-    // A tool window stays out of the task bar; taking the type resets WA_QuitOnClose, which the
-    // dialog needs to keep the program running after the main window has closed.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setAttribute(Qt::WA_QuitOnClose, true);
     setAttribute(Qt::WA_DeleteOnClose, true);
     setWindowIcon(icon.isNull() ? QApplication::windowIcon() : icon);
-    setWindowTitle(QString::fromUtf8(layout::AboutDialogDesign().caption));
-
-    buildControls();
-    m_lblTitleText = std::make_unique<QtLabelText>(m_lblTitle);
-    m_lblVersionText = std::make_unique<QtLabelText>(m_lblVersion);
-    m_form =
-        std::make_unique<AboutForm>(AboutView{*this, *m_lblTitleText, *m_lblVersionText}, services);
-    m_form->Form_Load();
+    m_form.Form_Load();
     // What a screen reader says as the box opens, after its name: the title and version the load
     // handler has just written, and the line about the program.
-    setAccessibleDescription(m_lblTitle->text() + QStringLiteral(", ") + m_lblVersion->text() +
-                             QStringLiteral(". ") + m_lblDescription->text());
-    placeControls(); // after the load handler, so the texts it sets are the ones that must fit
+    auto shown = [this](const char *name) { return static_cast<QLabel *>(control(name))->text(); };
+    setAccessibleDescription(shown("lblTitle") + QStringLiteral(", ") + shown("lblVersion") +
+                             QStringLiteral(". ") + shown("lblDescription"));
 }
 
 frmAbout::frmAbout(const AboutServices &services) : frmAbout(services, QIcon()) {}
 
-frmAbout::~frmAbout() = default;
-
-void frmAbout::buildControls()
+void frmAbout::onClick(const layout::Control &button)
 {
-    for (const layout::Control &r : layout::AboutDialogDesign().controls) {
-        QWidget *w = nullptr;
-        switch (r.kind) {
-        case layout::Kind::Label: {
-            auto *label = new QLabel(QString::fromUtf8(r.text), this);
-            label->setTextFormat(Qt::PlainText);
-            label->setAlignment(layout::QtAlignment(r.align, Qt::AlignTop));
-            if (r.colour)
-                m_colouredLabels.append({label, *r.colour});
-            w = label;
-            break;
-        }
-        case layout::Kind::Line:
-            w = new LineControl(layout::QtColour(r.colour.value_or(layout::Rgb{})), this);
-            break;
-        case layout::Kind::Button: {
-            auto *button = new QPushButton(QString::fromUtf8(r.text), this);
-            button->setAutoDefault(true);
-            button->setDefault(layout::IsDefault(r.role));
-            w = button;
-            break;
-        }
-        default:
-            continue; // the dialog has no other kinds
-        }
-        w->setObjectName(QString::fromLatin1(r.name));
-        if (r.index >= 0)
-            w->setProperty("index", r.index);
-        m_placed.append({w, &r});
-    }
-
-    m_lblTitle = findChild<QLabel *>(QStringLiteral("lblTitle"));
-    m_lblVersion = findChild<QLabel *>(QStringLiteral("lblVersion"));
-    m_lblDescription = findChild<QLabel *>(QStringLiteral("lblDescription"));
-    m_cmdOK = findChild<QPushButton *>(QStringLiteral("cmdOK"));
-    m_cmdMail = findChild<QPushButton *>(QStringLiteral("cmdMail"));
-    m_cmdSysInfo = findChild<QPushButton *>(QStringLiteral("cmdSysInfo"));
-
-    m_lblDescription->setWordWrap(true);
-    colourLabels();
-
-    // OK answers Enter and Escape (QDialog rejects on Escape); a focused button takes Enter.
-    // The buttons take the focus in their tab order; labels take none.
-    std::vector<QWidget *> tabOrder;
-    for (const layout::Control *row : layout::TabOrder(layout::AboutDialogDesign()))
-        for (const Placed &p : m_placed)
-            if (p.row == row && row->kind == layout::Kind::Button)
-                tabOrder.push_back(p.widget);
-    for (size_t i = 1; i < tabOrder.size(); ++i)
-        setTabOrder(tabOrder[i - 1], tabOrder[i]);
-    if (!tabOrder.empty())
-        tabOrder.front()->setFocus();
-
-    connect(m_cmdOK, &QPushButton::clicked, this, [this] { m_form->cmdOK_Click(); });
-    connect(m_cmdMail, &QPushButton::clicked, this, [this] { m_form->cmdMail_Click(); });
-    connect(m_cmdSysInfo, &QPushButton::clicked, this, [this] { m_form->cmdSysInfo_Click(); });
-}
-
-// Places every control from the design by the one twips-to-pixel rule. Where the dialog's font
-// needs more room than the table gives (a wide or tall font), the whole layout grows by one factor
-// across and one down, like dialog units, so that no text is cut and the proportions hold.
-void frmAbout::placeControls()
-{
-    const layout::Form &design = layout::AboutDialogDesign();
-    double sx = 1.0;
-    double sy = 1.0;
-    const layout::Control *description = nullptr;
-    for (const Placed &p : m_placed) {
-        const layout::Control &r = *p.row;
-        if (r.kind == layout::Kind::Line)
-            continue;
-        if (p.widget == m_lblDescription) {
-            description = &r; // wraps: its height depends on the width it gets
-            continue;
-        }
-        const QSize hint = p.widget->sizeHint();
-        sx = std::max(sx, double(hint.width()) * layout::TwipsPerPixel / r.twips.width);
-        sy = std::max(sy, double(hint.height()) * layout::TwipsPerPixel / r.twips.height);
-    }
-    if (description) {
-        const int needed =
-            m_lblDescription->heightForWidth(layout::Pixels(description->twips.width, sx));
-        sy = std::max(sy, double(needed) * layout::TwipsPerPixel / description->twips.height);
-    }
-
-    for (const Placed &p : m_placed) {
-        QRect geometry = layout::QtRect(p.row->twips, sx, sy);
-        if (p.row->kind == layout::Kind::Line)
-            geometry.setHeight(p.row->penPx);
-        p.widget->setGeometry(geometry);
-    }
-    setFixedSize(layout::Pixels(design.clientWidthTwips, sx),
-                 layout::Pixels(design.clientHeightTwips, sy));
-}
-
-// A label of a fixed text colour (black, in the design) keeps it where it reads on the dialog's
-// background, and gets that background as its own, so that its colours always come as a pair. On
-// a background it would not read on (a dark palette), it takes the palette's own pair of text and
-// window colours instead.
-void frmAbout::colourLabels()
-{
-    const QColor window = palette().color(QPalette::Window);
-    const layout::Rgb background{static_cast<uint8_t>(window.red()),
-                                 static_cast<uint8_t>(window.green()),
-                                 static_cast<uint8_t>(window.blue())};
-    for (const auto &[label, colour] : m_colouredLabels) {
-        const bool reads = layout::ContrastRatio(colour, background) >= layout::ReadableContrast;
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText,
-                     reads ? layout::QtColour(colour) : palette().color(QPalette::WindowText));
-        pal.setColor(QPalette::Window, window);
-        label->setPalette(pal);
-        label->setAutoFillBackground(true);
-    }
-}
-
-void frmAbout::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        colourLabels(); // a theme changed while the box is open
-    if ((event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) &&
-        !m_placed.isEmpty())
-        placeControls();
-}
-
-void frmAbout::setCaption(const std::string &text)
-{
-    setWindowTitle(QString::fromStdString(text));
-}
-
-void frmAbout::Unload()
-{
-    close();
+    m_form.Click(button.name);
 }

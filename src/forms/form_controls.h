@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The controls as the form logic sees them: one handle per control, whatever toolkit draws it.
 // Each front end fills a window's view with small adapters over its own widgets; tests fill it
@@ -57,6 +60,41 @@ class WindowControl
 public:
     virtual ~WindowControl() = default;
     virtual void setCaption(const std::string &text) = 0;
+    // On: every character typed in the window reaches the form's key handler before the focused
+    // control sees it.
+    virtual void setKeyPreview(bool on) = 0;
     // Closes and destroys the window with its controls.
     virtual void Unload() = 0;
+};
+
+// A window's controls, each found by the name its design gives it: what a form's typed view is
+// made of. A name the window has no control of that kind for gives a handle over nothing, which
+// does nothing.
+class FormControls
+{
+public:
+    virtual ~FormControls() = default;
+    virtual TextControl &text(const char *name) = 0;
+    virtual ComboControl &combo(const char *name) = 0;
+    virtual ButtonControl &button(const char *name) = 0;
+};
+
+// The handles of one kind that a window has given out, by the name of their control: each made on
+// first use and kept with the window, so the form logic holds one handle per control.
+template <class Handle> class HandlesByName
+{
+public:
+    // The handle of `name`, made by `make` (which returns a std::unique_ptr to a Handle) the
+    // first time.
+    template <class Make> Handle &get(const char *name, Make &&make)
+    {
+        for (const auto &[kept, handle] : m_kept)
+            if (kept == name)
+                return *handle;
+        m_kept.emplace_back(name, make());
+        return *m_kept.back().second;
+    }
+
+private:
+    std::vector<std::pair<std::string, std::unique_ptr<Handle>>> m_kept;
 };

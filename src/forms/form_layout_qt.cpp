@@ -36,4 +36,40 @@ QColor QtColour(const Rgb &rgb)
     return QColor(rgb.red, rgb.green, rgb.blue);
 }
 
+namespace
+{
+
+QString Q(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+QtTextMeasure::QtTextMeasure(const QFont &font) : m_metrics(font) {}
+
+int QtTextMeasure::lineWidth(std::string_view text) const
+{
+    return m_metrics.horizontalAdvance(Q(text));
+}
+
+int QtTextMeasure::lineHeight() const
+{
+    return m_metrics.height();
+}
+
+Size QtTextMeasure::wrapped(std::string_view text, int widthPx) const
+{
+    // As a word-wrapping label lays its text out.
+    const QRect r = m_metrics.boundingRect(QRect(0, 0, widthPx, 1 << 20),
+                                           Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, Q(text));
+    return {r.width(), r.height()};
+}
+
+int QtTextMeasure::fieldMargin() const
+{
+    // A framed label's indent.
+    return m_metrics.horizontalAdvance(QLatin1Char('x')) / 2;
+}
+
 } // namespace layout

@@ -1,5 +1,6 @@
 #include "form_window_win32.h"
 
+#include "form_controls_win32.h"
 #include "text_win32.h"
 #include "window_placement.h"
 
@@ -73,41 +74,43 @@ int FieldMargin(HDC dc)
     return x.cx / 2;
 }
 
-// True when every design text of `form` fits its control in the font selected into `dc`.
-bool TextsFit(HDC dc, const layout::Form &form, double scale)
+// Texts measured in the font selected into a device context, as the static, edit and button
+// classes draw them.
+class GdiTextMeasure : public layout::TextMeasure
 {
-    for (const layout::Control &row : form.controls) {
-        if (row.text[0] == '\0' || row.kind == layout::Kind::Line)
-            continue;
-        const layout::Rect px = layout::PixelRect(row.twips, scale, scale);
-        // Room that a button's frame, a group box's title indent and a border take.
-        int room = px.width;
-        UINT format = DT_CALCRECT | DT_NOPREFIX | DT_WORDBREAK;
-        switch (row.kind) {
-        case layout::Kind::Button:
-            room -= 8;
-            format = DT_CALCRECT | DT_SINGLELINE;
-            break;
-        case layout::Kind::Frame:
-            room -= 16;
-            format = DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX;
-            break;
-        case layout::Kind::TextBox:
-            room -= 6;
-            break;
-        default:
-            if (row.look == layout::Look::ValueField)
-                room -= 2 + (row.align == layout::Align::Centre ? 0 : FieldMargin(dc));
-            break;
-        }
-        const std::wstring text = win32text::wideFromUtf8(row.text);
-        RECT r{0, 0, room, 0};
-        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
-        if (r.right > room || (row.kind != layout::Kind::Frame && r.bottom > px.height))
-            return false;
+public:
+    explicit GdiTextMeasure(HDC dc) : m_dc(dc)
+    {
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        m_lineHeight = metrics.tmHeight;
     }
-    return true;
-}
+
+    int lineWidth(std::string_view text) const override
+    {
+        return extent(text, DT_SINGLELINE, 0).right;
+    }
+    int lineHeight() const override { return m_lineHeight; }
+    layout::Size wrapped(std::string_view text, int widthPx) const override
+    {
+        const RECT r = extent(text, DT_WORDBREAK, widthPx);
+        return {r.right, r.bottom};
+    }
+    int fieldMargin() const override { return FieldMargin(m_dc); }
+
+private:
+    RECT extent(std::string_view text, UINT format, int widthPx) const
+    {
+        const std::wstring wide = win32text::wideFromUtf8(text);
+        RECT r{0, 0, widthPx, 0};
+        DrawTextW(m_dc, wide.c_str(), static_cast<int>(wide.size()), &r,
+                  DT_CALCRECT | DT_NOPREFIX | format);
+        return r;
+    }
+
+    HDC m_dc;
+    int m_lineHeight = 0;
+};
 
 // The window's font: the largest of the sizes and families below in which every design text
 // fits its control. The designs were laid out for MS Sans Serif at 8 point (11 pixels at 96
@@ -120,7 +123,7 @@ HFONT DesignFont(const layout::Form &form, double scale)
             const int pixels = static_cast<int>(size96 * scale + 0.5);
             HFONT font = MakeFont(family, pixels);
             HGDIOBJ old = SelectObject(dc, font);
-            const bool fits = TextsFit(dc, form, scale);
+            const bool fits = layout::TextsFit(form, scale, GdiTextMeasure(dc));
             SelectObject(dc, old);
             if (fits) {
                 ReleaseDC(nullptr, dc);
@@ -209,11 +212,16 @@ FormWindow::FormWindow(const layout::Form &design, HWND owner, HICON icon)
     }
     buildControls();
     drawLabelsOnOneBaseline();
+    startTimers(); // from the window's creation, before the load handler has run
 }
 
 FormWindow::~FormWindow()
 {
+    // Nothing reaches the form while the window goes.
+    m_keyPreview = false;
     if (m_hwnd) {
+        for (size_t i = 0; i < m_design.timers.size(); ++i)
+            KillTimer(m_hwnd, i + 1);
         SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, 0);
         DestroyWindow(m_hwnd);
     }
@@ -358,6 +366,14 @@ HWND FormWindow::control(const char *name, int index) const
     return nullptr;
 }
 
+const FormWindow::Built *FormWindow::builtOf(const layout::Control &row) const
+{
+    for (const Built &b : m_controls)
+        if (b.row == &row)
+            return &b;
+    return nullptr;
+}
+
 const FormWindow::Built *FormWindow::builtOf(HWND control) const
 {
     for (const Built &b : m_controls)
@@ -381,24 +397,15 @@ void FormWindow::drawLabelsOnOneBaseline()
         const layout::Control &row = *label.row;
         if (row.kind != layout::Kind::Label)
             continue;
-        if (row.look == layout::Look::Caption) {
-            // The value field in the caption's row: the nearest one to its right that shares
-            // some of its height, in the same group box.
-            const Built *nearest = nullptr;
-            for (const Built &field : m_controls) {
-                const layout::Control &f = *field.row;
-                const bool sameRow = IsValueField(f) &&
-                                     (f.parent == row.parent ||
-                                      (f.parent && row.parent && std::strcmp(f.parent, row.parent) == 0)) &&
-                                     f.twips.left >= row.twips.left &&
-                                     f.twips.top < row.twips.top + row.twips.height &&
-                                     row.twips.top < f.twips.top + f.twips.height;
-                if (sameRow && (!nearest || f.twips.left < nearest->row->twips.left))
-                    nearest = &field;
-            }
-            if (!nearest)
-                continue; // drawn by its class
-            label.baselineOf = nearest->hwnd;
+        if (!IsValueField(row)) {
+            // A caption of a value field takes the field's baseline; any other label is drawn
+            // by its class.
+            const layout::Control *buddy =
+                row.buddy ? layout::FindControl(m_design, row.buddy) : nullptr;
+            const Built *field = buddy && IsValueField(*buddy) ? builtOf(*buddy) : nullptr;
+            if (!field)
+                continue;
+            label.baselineOf = field->hwnd;
         }
         // The label's procedure is replaced, not chained through the common controls' subclass
         // calls, which keep their data in a window property: under Wine every message would
@@ -589,7 +596,46 @@ HWND FormWindow::ToolTipsFor(HWND control)
 void FormWindow::close()
 {
     if (m_hwnd)
-        DestroyWindow(m_hwnd);
+        DestroyWindow(m_hwnd); // also ends its timers
+}
+
+void FormWindow::setCaption(const std::string &text)
+{
+    if (m_hwnd)
+        SetWindowTextW(m_hwnd, win32text::wideFromUtf8(text).c_str());
+}
+
+void FormWindow::setKeyPreview(bool on)
+{
+    m_keyPreview = on;
+}
+
+void FormWindow::Unload()
+{
+    close();
+}
+
+void FormWindow::startTimers()
+{
+    // A timer's id is its place in the design, from 1.
+    if (m_hwnd)
+        for (size_t i = 0; i < m_design.timers.size(); ++i)
+            SetTimer(m_hwnd, i + 1, static_cast<UINT>(m_design.timers[i].intervalMs), nullptr);
+}
+
+TextControl &FormWindow::text(const char *name)
+{
+    return m_texts.get(name, [&] { return std::make_unique<Win32Text>(control(name)); });
+}
+
+ComboControl &FormWindow::combo(const char *name)
+{
+    return m_combos.get(name, [&] { return std::make_unique<Win32Combo>(control(name)); });
+}
+
+ButtonControl &FormWindow::button(const char *name)
+{
+    return m_buttons.get(name, [&] { return std::make_unique<Win32Button>(control(name)); });
 }
 
 bool FormWindow::owns(const MSG &message) const
@@ -597,10 +643,19 @@ bool FormWindow::owns(const MSG &message) const
     return m_hwnd && (message.hwnd == m_hwnd || IsChild(m_hwnd, message.hwnd));
 }
 
+void FormWindow::previewKey(const MSG &message)
+{
+    if (!m_keyPreview || message.message != WM_CHAR || !owns(message))
+        return;
+    // The message loop reads with the A calls, so the code is one of the ANSI code page.
+    onKeyPreview(static_cast<unsigned char>(message.wParam));
+}
+
 bool FormWindow::translate(MSG &message)
 {
     if (!owns(message))
         return false;
+    previewKey(message);
     // The loop reads messages with the A calls, so that WM_CHAR carries ANSI codes.
     if (m_accelerators && TranslateAcceleratorA(m_hwnd, m_accelerators, &message))
         return true;
@@ -684,7 +739,8 @@ LRESULT FormWindow::dispatch(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_TIMER:
-        onTimer(wParam);
+        if (wParam >= 1 && wParam <= m_design.timers.size())
+            onTimer(m_design.timers[wParam - 1]);
         return 0;
     case WM_ACTIVATE:
         // A plain window does not keep its focused control while another window is active.

@@ -1,34 +1,39 @@
 #pragma once
 
+#include "form_controls.h"
 #include "form_layout.h"
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A top-level Win32 window built from a form's design: plain system controls (static, edit,
 // combo box and button classes), all children of the window itself so their notifications come
-// here, each placed by the one twips-to-pixel rule at the screen's dpi. A window of this kind
-// routes its events to the virtual handlers below and does nothing else.
+// here, each placed by the one twips-to-pixel rule at the screen's dpi, with the timers of the
+// design running from its creation. It is the window's handle for its form logic (caption, key
+// preview, unload) and gives the control handles by name; a window of this kind routes its
+// events to the virtual handlers below and does nothing else.
 //
 // Value fields and the captions beside them are drawn by the window rather than by the static
 // class, which draws a text at its control's top (or, in one line, centred): a value field's
 // text is centred top to bottom and kept clear of its border by half the width of an "x" on the
-// side it is aligned to (as the Qt build's framed labels are), and a caption in the same row as
-// a value field puts its text on the field's baseline.
+// side it is aligned to (as the Qt build's framed labels are), and the caption of a value field
+// (the label whose buddy it is) puts its text on the field's baseline.
 namespace win32
 {
 
 // The screen's dots per inch over 96: the factor every design figure is scaled by.
 double ScreenScale();
 
-class FormWindow
+class FormWindow : public WindowControl, public FormControls
 {
 public:
     FormWindow(const FormWindow &) = delete;
     FormWindow &operator=(const FormWindow &) = delete;
-    virtual ~FormWindow();
+    ~FormWindow() override;
 
     HWND hwnd() const { return m_hwnd; }
 
@@ -43,14 +48,26 @@ public:
     // Destroys the window and its controls (the form's unload).
     void close();
 
+    void setCaption(const std::string &text) override;
+    void setKeyPreview(bool on) override;
+    void Unload() override;
+
+    // Handles over the controls the design names, made on first use and kept with the window.
+    TextControl &text(const char *name) override;
+    ComboControl &combo(const char *name) override;
+    ButtonControl &button(const char *name) override;
+
     // The one tooltip control of the form window that `control` belongs to, made on first use
     // and gone with the window; nullptr when the control is not in a form window.
     static HWND ToolTipsFor(HWND control);
 
-    // Key preview: true when `message` was posted to this window or one of its controls.
+    // True when `message` was posted to this window or one of its controls.
     bool owns(const MSG &message) const;
-    // The menu's shortcut keys, then the keyboard handling of a dialog (Tab, Enter, Escape), for
-    // this window's messages; true when the message was used up.
+    // Key preview, while it is on: a character typed in this window or any of its controls goes
+    // to onKeyPreview first; the message goes on unchanged.
+    void previewKey(const MSG &message);
+    // For this window's messages: key preview, then the menu's shortcut keys, then the keyboard
+    // handling of a dialog (Tab, Enter, Escape); true when the message was used up.
     bool translate(MSG &message);
 
 protected:
@@ -61,8 +78,10 @@ protected:
     virtual void onClick(const layout::Control &) {}
     // A command of the menu bar or its drop-downs was chosen.
     virtual void onMenu(const layout::MenuItem &) {}
-    // A timer set on this window fell due.
-    virtual void onTimer(UINT_PTR) {}
+    // A timer of the design fell due.
+    virtual void onTimer(const layout::Timer &) {}
+    // Key preview: a character typed in the window, as a code of the ANSI code page.
+    virtual void onKeyPreview(int) {}
 
 private:
     struct Built {
@@ -81,6 +100,7 @@ private:
     // Where a value field's text starts, down from the top of its client area.
     int fieldTextTop(HWND field) const;
     const Built *builtOf(HWND control) const;
+    const Built *builtOf(const layout::Control &row) const;
     LRESULT dispatch(UINT message, WPARAM wParam, LPARAM lParam);
     void buildControls();
     void buildMenu();
@@ -92,6 +112,7 @@ private:
     RECT clientRect(const layout::Control &row) const;
     const layout::Control *roleButton(layout::Role role) const;
     HWND firstTabStop() const;
+    void startTimers();
 
     const layout::Form &m_design;
     HWND m_hwnd = nullptr;
@@ -105,6 +126,10 @@ private:
     HWND m_toolTips = nullptr;
     std::vector<Built> m_controls;
     std::vector<const layout::MenuItem *> m_menuItems; // by command id - MenuIdBase
+    bool m_keyPreview = false;
+    HandlesByName<TextControl> m_texts;
+    HandlesByName<ComboControl> m_combos;
+    HandlesByName<ButtonControl> m_buttons;
 };
 
 } // namespace win32

@@ -1,49 +1,32 @@
 #pragma once
 
+#include "form_window_qt.h"
 #include "main_form.h"
 
 #include <QMainWindow>
 
-#include <memory>
-#include <vector>
-
-class QTimer;
-
-// The main window in Qt: the widgets built from the window's layout, the menu bar, key preview
-// and Timer1. Its handlers are MainForm's; the window only routes events to them.
-class frmHostlens : public QMainWindow, private MainWindowControl
+// The main window in Qt, built from its design (qtforms::FormWindow) in the font chosen for it:
+// the value fields, captions, drive letter, mode lists, buttons, group boxes, the menu bar and
+// Timer1. Its handlers are MainForm's: the window routes the timer, the typed characters, the
+// buttons and the menu commands there and keeps nothing else.
+class frmHostlens : public QMainWindow, public qtforms::FormWindow
 {
     Q_OBJECT
 public:
     explicit frmHostlens(MainFormServices services, QWidget *parent = nullptr);
-    ~frmHostlens() override;
 
     // Runs the load handler; the program calls it after construction and before the first show,
     // so a message box it raises comes before the window.
     void Form_Load();
 
-    MainForm &form() { return *m_form; }
-    QTimer *timer() const { return m_timer1; }
+    MainForm &form() { return m_form; }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void onClick(const layout::Control &button) override;
+    void onMenu(const layout::MenuItem &item) override;
+    void onTimer(const layout::Timer &timer) override;
+    void onKeyPreview(int code) override;
 
 private:
-    void buildControls();
-    void buildMenus();
-    MainWindowView makeView();
-    QString allFacts() const;
-
-    void setCaption(const std::string &text) override;
-    void setKeyPreview(bool on) override;
-    void Unload() override;
-
-    template <class Handle, class Widget> Handle &handle(const char *name);
-
-    std::vector<std::unique_ptr<TextControl>> m_texts;
-    std::vector<std::unique_ptr<ComboControl>> m_combos;
-    std::vector<std::unique_ptr<ButtonControl>> m_buttons;
-    std::unique_ptr<MainForm> m_form;
-    bool m_keyPreview = false;
-    QTimer *m_timer1 = nullptr;
+    MainForm m_form;
 };

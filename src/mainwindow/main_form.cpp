@@ -1,10 +1,12 @@
 #include "main_form.h"
 
 #include "about_box.h"
+#include "background_launch.h"
 #include "command_launch.h"
 #include "directories.h"
 #include "display_modes.h"
 #include "drive_report.h"
+#include "form_events.h"
 #include "hostlens_settings.h"
 #include "local_clock.h"
 #include "message_box.h"
@@ -22,6 +24,33 @@ std::string DifferenceText(const std::string &total, const std::string &free,
     char text[64];
     std::snprintf(text, sizeof text, "%.0f", difference == 0.0 ? 0.0 : difference);
     return text;
+}
+
+MainWindowView MainWindowView::Of(WindowControl &window, FormControls &controls)
+{
+    return {.frmHostlens = window,
+            .lblWinnam = controls.text("lblWinnam"),
+            .lblCompname = controls.text("lblCompname"),
+            .lblWindir = controls.text("lblWindir"),
+            .lblSysdir = controls.text("lblSysdir"),
+            .lblVerie = controls.text("lblVerie"),
+            .lblTotmem = controls.text("lblTotmem"),
+            .lblFreemem = controls.text("lblFreemem"),
+            .lblUsedmem = controls.text("lblUsedmem"),
+            .lblTotvirmem = controls.text("lblTotvirmem"),
+            .lblFreevirmem = controls.text("lblFreevirmem"),
+            .lblUsedvirmem = controls.text("lblUsedvirmem"),
+            .lblDate = controls.text("lblDate"),
+            .lblTime = controls.text("lblTime"),
+            .txtDrvlt = controls.text("txtDrvlt"),
+            .lblDrive = controls.text("lblDrive"),
+            .lblSN = controls.text("lblSN"),
+            .lblFree = controls.text("lblFree"),
+            .lblTot = controls.text("lblTot"),
+            .Combo1 = controls.combo("Combo1"),
+            .cmbStartres = controls.combo("cmbStartres"),
+            .cmdChange = controls.button("cmdChange"),
+            .cmdUndo = controls.button("cmdUndo")};
 }
 
 MainForm::MainForm(MainWindowView view, MainFormServices services)
@@ -155,21 +184,9 @@ void MainForm::cmdUndo_Click()
 void MainForm::cmdWindowsUpdate_Click()
 {
     const std::string address = std::string("http://") + hostlens::UpdateHost + "/?IE";
-    const auto result = std::make_shared<LaunchResult>();
-    auto launch = [&launcher = m_services.launcher, address, result] {
-        *result = launcher.Launch("Start " + address, WindowStyle::MinimizedFocus);
-    };
-    auto shown = [this, address, result] {
-        if (result->started)
-            return;
-        std::string text = "The update web site " + address + " could not be opened.";
-        if (!result->error.empty())
-            text += "\n\n" + result->error;
-        m_services.messages.MsgBox(text, MsgBoxStyle::Critical);
-    };
-    // A click while the last one's launch is still starting adds nothing.
-    if (m_launches.Run("update site", std::move(launch), shown) == BackgroundWork::Start::Failed)
-        shown();
+    LaunchOrExplain(m_launches, "update site", m_services.launcher, m_services.messages,
+                    "Start " + address, WindowStyle::MinimizedFocus,
+                    "The update web site " + address + " could not be opened.");
 }
 
 void MainForm::Exit_Click()
@@ -180,4 +197,35 @@ void MainForm::Exit_Click()
 void MainForm::About_Click()
 {
     m_services.about.Show();
+}
+
+namespace
+{
+
+constexpr Handler<MainForm> Buttons[] = {
+    {"cmdChange", &MainForm::cmdChange_Click},
+    {"cmdUndo", &MainForm::cmdUndo_Click},
+    {"cmdWindowsUpdate", &MainForm::cmdWindowsUpdate_Click},
+};
+constexpr Handler<MainForm> MenuCommands[] = {
+    {"Exit", &MainForm::Exit_Click},
+    {"About", &MainForm::About_Click},
+};
+constexpr Handler<MainForm> Timers[] = {{"Timer1", &MainForm::Timer1_Timer}};
+
+} // namespace
+
+void MainForm::Click(std::string_view button)
+{
+    RunHandler<MainForm>(*this, Buttons, button);
+}
+
+void MainForm::Menu(std::string_view item)
+{
+    RunHandler<MainForm>(*this, MenuCommands, item);
+}
+
+void MainForm::Timer(std::string_view timer)
+{
+    RunHandler<MainForm>(*this, Timers, timer);
 }

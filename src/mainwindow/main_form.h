@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 class AboutBox;
 class CommandLauncher;
@@ -19,18 +20,13 @@ class SystemInfo;
 class SystemSource;
 class WindowThread;
 
-// The main window itself, as its handlers use it.
-class MainWindowControl : public WindowControl
-{
-public:
-    // On: every character typed in the window reaches the key handler before the focused
-    // control sees it.
-    virtual void setKeyPreview(bool on) = 0;
-};
-
 // The main window's controls that its handlers touch, as the layout names them.
 struct MainWindowView {
-    MainWindowControl &frmHostlens;
+    // The view of a window's controls, each the one the layout names: how every front end, and
+    // the tests, make it.
+    static MainWindowView Of(WindowControl &window, FormControls &controls);
+
+    WindowControl &frmHostlens;
     TextControl &lblWinnam;
     TextControl &lblCompname;
     TextControl &lblWindir;
@@ -95,6 +91,12 @@ public:
     void cmdWindowsUpdate_Click();
     void Exit_Click();
     void About_Click();
+
+    // The window's events by the names the layout gives what raised them: a button's click, a
+    // menu command, a timer falling due. A name without a handler does nothing.
+    void Click(std::string_view button);
+    void Menu(std::string_view item);
+    void Timer(std::string_view timer);
 
     // Reports on the drive whose letter txtDrvlt holds. The fields of another drive than the
     // one shown before are cleared at once; the report's own texts follow when its facts come.

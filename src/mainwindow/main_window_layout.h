@@ -2,7 +2,7 @@
 
 #include "form_layout.h"
 
-// The main window frmHostlens as designed: caption, client area, controls and menu bar.
+// The main window frmHostlens as designed: caption, client area, controls, menu bar and Timer1.
 namespace layout
 {
 

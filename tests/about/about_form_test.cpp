@@ -104,6 +104,24 @@ TEST_F(AboutFixture, ALaunchThatWaitsHoldsNoClickAndItsMessageComesWhenItEnds)
     EXPECT_EQ(launcher.calls.size(), 1u);
 }
 
+TEST_F(AboutFixture, ClicksReachTheirHandlersByTheLayoutsNamesAndOtherNamesReachNone)
+{
+    form.Click("cmdMail");
+    settle();
+    EXPECT_EQ(launcher.calls.size(), 1u);
+    form.Click("cmdSysInfo");
+    settle();
+    EXPECT_EQ(boxes.shown.size(), 1u) << "no tool in the empty registry";
+    for (const char *other : {"lblTitle", "Line1", "", "cmdok"})
+        form.Click(other);
+    settle();
+    EXPECT_EQ(launcher.calls.size(), 1u);
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(window.unloads, 0);
+    form.Click("cmdOK");
+    EXPECT_EQ(window.unloads, 1);
+}
+
 TEST(AboutForm, AMessageDueAfterTheDialogHasGoneIsNeverShown)
 {
     FakeWindow window;

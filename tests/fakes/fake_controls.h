@@ -1,7 +1,10 @@
 #pragma once
 
 #include "form_controls.h"
+#include "form_layout.h"
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,8 +67,45 @@ class FakeWindow : public WindowControl
 {
 public:
     void setCaption(const std::string &text) override { caption = text; }
+    void setKeyPreview(bool on) override { keyPreview = on; }
     void Unload() override { ++unloads; }
 
     std::string caption;
     int unloads = 0;
+    bool keyPreview = false;
+};
+
+// A window's controls as fakes, made by name on first use, each text starting as its design
+// text.
+class FakeControls : public FormControls
+{
+public:
+    explicit FakeControls(const layout::Form &design) : m_design(design) {}
+
+    FakeText &text(const char *name) override
+    {
+        auto &made = m_texts[name];
+        if (!made) {
+            const layout::Control *row = layout::FindControl(m_design, name);
+            made = std::make_unique<FakeText>(row ? row->text : "");
+        }
+        return *made;
+    }
+    FakeCombo &combo(const char *name) override { return made(m_combos, name); }
+    FakeButton &button(const char *name) override { return made(m_buttons, name); }
+
+private:
+    template <class Fake>
+    static Fake &made(std::map<std::string, std::unique_ptr<Fake>> &all, const char *name)
+    {
+        auto &fake = all[name];
+        if (!fake)
+            fake = std::make_unique<Fake>();
+        return *fake;
+    }
+
+    const layout::Form &m_design;
+    std::map<std::string, std::unique_ptr<FakeText>> m_texts;
+    std::map<std::string, std::unique_ptr<FakeCombo>> m_combos;
+    std::map<std::string, std::unique_ptr<FakeButton>> m_buttons;
 };

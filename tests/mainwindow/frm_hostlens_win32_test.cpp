@@ -226,9 +226,9 @@ TEST_F(MainWindowWin32, CaptionsSitOnTheirValuesBaselineAndValuesKeepClearOfTheB
 {
     // Texts in which no letter descends, so the last inked row is the baseline; a field 17 and
     // one 19 pixels high beside captions 17 high.
-    window->lblWinnam.setText("WWW HIXE");
-    window->lblVerie.setText("6.0.2900");
-    window->lblSN.setText("12345");
+    window->text("lblWinnam").setText("WWW HIXE");
+    window->text("lblVerie").setText("6.0.2900");
+    window->text("lblSN").setText("12345");
     for (const auto &[caption, field] : {std::pair{"Label5", "lblWinnam"}, std::pair{"Label8", "lblVerie"},
                                          std::pair{"Serlebel", "lblSN"}}) {
         SCOPED_TRACE(caption);
@@ -259,7 +259,7 @@ TEST_F(MainWindowWin32, DriveLetterBoxIsDisabledAndCentredStartListReadOnlyAndDi
 {
     EXPECT_FALSE(IsWindowEnabled(at("txtDrvlt")));
     EXPECT_TRUE(StyleOf(at("txtDrvlt")) & ES_CENTER);
-    EXPECT_EQ(window->txtDrvlt.text(), "C");
+    EXPECT_EQ(window->text("txtDrvlt").text(), "C");
     EXPECT_TRUE(IsWindowEnabled(at("Combo1")));
     EXPECT_FALSE(IsWindowEnabled(at("cmbStartres")));
     COMBOBOXINFO info{};
@@ -323,23 +323,23 @@ TEST_F(MainWindowWin32, KeyPreviewFromTheLoadHandlerOnTimerAndButtonsReachTheFor
     // Before the load handler switches key preview on, a letter picks no drive.
     MSG letter{at("cmdWindowsUpdate"), WM_CHAR, 'z', 0, 0, {}};
     window->previewKey(letter);
-    EXPECT_EQ(window->txtDrvlt.text(), "C");
+    EXPECT_EQ(window->text("txtDrvlt").text(), "C");
 
     window->Form_Load();
-    EXPECT_NE(window->lblDate.text(), "Date");
+    EXPECT_NE(window->text("lblDate").text(), "Date");
     window->previewKey(letter);
     Settle(*window);
-    EXPECT_EQ(window->txtDrvlt.text(), "Z");
-    EXPECT_EQ(window->lblDrive.text(), "not found");
+    EXPECT_EQ(window->text("txtDrvlt").text(), "Z");
+    EXPECT_EQ(window->text("lblDrive").text(), "not found");
     // A character posted to another window is not this window's.
     MSG elsewhere{GetDesktopWindow(), WM_CHAR, 'c', 0, 0, {}};
     window->previewKey(elsewhere);
-    EXPECT_EQ(window->txtDrvlt.text(), "Z");
+    EXPECT_EQ(window->text("txtDrvlt").text(), "Z");
 
     // Timer1 ticks through the window's own timer messages.
     services.clock.now.second = 59;
     SendMessageA(window->hwnd(), WM_TIMER, 1, 0);
-    EXPECT_NE(window->lblTime.text().find("59"), std::string::npos) << window->lblTime.text();
+    EXPECT_NE(window->text("lblTime").text().find("59"), std::string::npos) << window->text("lblTime").text();
 
     // A click on Windows Update reaches its handler: the launch.
     SendMessageA(at("cmdWindowsUpdate"), BM_CLICK, 0, 0);
@@ -352,10 +352,10 @@ TEST(ControlHandlesWin32, TextsRoundTripAsUtf8AndAnEditedComboSelectsNothing)
 {
     Services services;
     frmHostlensWin32 window(services.forWindow(), nullptr);
-    window.lblWinnam.setText("Größe / Ünïcode");
-    EXPECT_EQ(window.lblWinnam.text(), "Größe / Ünïcode");
+    window.text("lblWinnam").setText("Größe / Ünïcode");
+    EXPECT_EQ(window.text("lblWinnam").text(), "Größe / Ünïcode");
 
-    Win32Combo &combo = window.Combo1;
+    ComboControl &combo = window.combo("Combo1");
     combo.AddItem("640 x 480");
     combo.AddItem("800 x 600");
     EXPECT_EQ(combo.listIndex(), -1) << "a filled list starts unselected";

@@ -7,42 +7,30 @@
 #include "fake_machine.h"
 #include "fake_regional_format.h"
 #include "fake_window_thread.h"
+#include "main_window_layout.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 
-class FakeMainWindow : public MainWindowControl
-{
-public:
-    void setCaption(const std::string &text) override { caption = text; }
-    void Unload() override { ++unloads; }
-    void setKeyPreview(bool on) override { keyPreview = on; }
-
-    std::string caption;
-    int unloads = 0;
-    bool keyPreview = false;
-};
-
 struct MainFormRig : FakeMachine {
-    FakeMainWindow window;
-    FakeText lblWinnam, lblCompname, lblWindir, lblSysdir, lblVerie, lblTotmem, lblFreemem,
-        lblUsedmem, lblTotvirmem, lblFreevirmem, lblUsedvirmem, lblDate{"Date"}, lblTime{"Time"},
-        txtDrvlt{"C"}, lblDrive, lblSN, lblFree, lblTot;
-    FakeCombo Combo1, cmbStartres;
-    FakeButton cmdChange, cmdUndo;
+    FakeWindow window;
+    FakeControls controls{layout::MainWindowDesign()};
+    // The controls the tests look at, as the view holds them.
+    FakeText &lblTotmem = controls.text("lblTotmem"), &lblFreemem = controls.text("lblFreemem"),
+             &lblUsedmem = controls.text("lblUsedmem"), &lblDate = controls.text("lblDate"),
+             &txtDrvlt = controls.text("txtDrvlt"), &lblDrive = controls.text("lblDrive"),
+             &lblSN = controls.text("lblSN"), &lblFree = controls.text("lblFree"),
+             &lblTot = controls.text("lblTot");
+    FakeCombo &Combo1 = controls.combo("Combo1"), &cmbStartres = controls.combo("cmbStartres");
+    FakeButton &cmdChange = controls.button("cmdChange"), &cmdUndo = controls.button("cmdUndo");
 
     FakeRegionalFormat format;
     FakeAboutBox about;
     FakeWindowThread thread;
 
-    MainForm form{MainWindowView{window,     lblWinnam,    lblCompname,   lblWindir,
-                                 lblSysdir,  lblVerie,     lblTotmem,     lblFreemem,
-                                 lblUsedmem, lblTotvirmem, lblFreevirmem, lblUsedvirmem,
-                                 lblDate,    lblTime,      txtDrvlt,      lblDrive,
-                                 lblSN,      lblFree,      lblTot,        Combo1,
-                                 cmbStartres, cmdChange,   cmdUndo},
+    MainForm form{MainWindowView::Of(window, controls),
                   MainFormServices{system, platformText, drives, modes, launcher, boxes, format,
                                    clock, about, thread}};
 
@@ -199,6 +187,30 @@ TEST_F(MainFormTest, ExitUnloadsAboutGoesToTheAboutBoxAndNoSelectionAppliesNothi
     EXPECT_TRUE(display.changes.empty());
     EXPECT_EQ(window.unloads, 0);
     form.Exit_Click();
+    EXPECT_EQ(window.unloads, 1);
+}
+
+TEST_F(MainFormTest, EventsReachTheirHandlersByTheLayoutsNamesAndOtherNamesReachNone)
+{
+    form.Timer("Timer1");
+    settle();
+    EXPECT_EQ(lblDate.value, "22.12.2026");
+    EXPECT_EQ(lblDrive.value, "Hard Disk");
+    form.Menu("About");
+    EXPECT_EQ(about.shows, 1);
+    form.Click("cmdWindowsUpdate");
+    settle();
+    EXPECT_EQ(launcher.calls.size(), 1u);
+    for (const char *other : {"Label5", "File", "Timer2", "", "cmdwindowsupdate"}) {
+        form.Click(other);
+        form.Menu(other);
+        form.Timer(other);
+    }
+    settle();
+    EXPECT_EQ(launcher.calls.size(), 1u);
+    EXPECT_EQ(about.shows, 1);
+    EXPECT_EQ(window.unloads, 0);
+    form.Menu("Exit");
     EXPECT_EQ(window.unloads, 1);
 }
 

@@ -154,7 +154,7 @@ TEST(MainWindowExit, ExitUnloadsTheWindowWithoutAskingAndStopsTheTimer)
     w.setAttribute(Qt::WA_DeleteOnClose);
     w.show();
     QPointer<frmHostlens> alive(&w);
-    QPointer<QTimer> timer(w.timer());
+    QPointer<QTimer> timer(w.timer("Timer1"));
     h.window.release(); // the window deletes itself on close
     alive->findChild<QAction *>(QStringLiteral("Exit"))->trigger();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,8 +1,8 @@
 // The window as built: every control of the layout table where the table puts it, with its
 // look, texts, menus and tab order.
+#include "form_layout_qt.h"
 #include "main_window_layout.h"
 #include "value_field_qt.h"
-#include "window_font_qt.h"
 #include "window_harness.h"
 
 #include <QApplication>
@@ -230,6 +230,20 @@ TEST(MainWindowLayout, ValueFieldsAreBorderedReadOnlyLabelsInTheBaseColours)
     }
 }
 
+// A volume label or a system's name may hold "<" and "&": every label shows its text as it is,
+// never as markup.
+TEST(MainWindowLayout, LabelsShowTheirTextsAsTheyAreNeverAsMarkup)
+{
+    WindowHarness h;
+    h.make();
+    for (const layout::Control &c : layout::MainWindowDesign().controls) {
+        SCOPED_TRACE(c.name);
+        if (c.kind == layout::Kind::Label) {
+            EXPECT_EQ(h.get<QLabel>(c.name)->textFormat(), Qt::PlainText);
+        }
+    }
+}
+
 TEST(MainWindowLayout, NoDesignTextIsCutOffInTheWindowFont)
 {
     WindowHarness h;
@@ -237,8 +251,7 @@ TEST(MainWindowLayout, NoDesignTextIsCutOffInTheWindowFont)
     for (const layout::Control &c : layout::MainWindowDesign().controls) {
         SCOPED_TRACE(c.name);
         auto *w = h.get<QWidget>(c.name);
-        EXPECT_TRUE(DesignTextFits(w->font(), c.kind, c.look, QString::fromUtf8(c.text), w->width(),
-                                   w->height()))
+        EXPECT_TRUE(layout::TextFits(c, w->width(), w->height(), layout::QtTextMeasure(w->font())))
             << "font " << w->font().family().toStdString() << " " << w->font().pixelSize() << "px";
     }
     EXPECT_GE(h.window->font().pixelSize(), 9) << "a font this small is hard to read";
@@ -312,9 +325,10 @@ TEST(MainWindowLayout, TimerRunsFromCreationAtOneSecond)
 {
     WindowHarness h;
     frmHostlens &w = h.make();
-    EXPECT_TRUE(w.timer()->isActive());
-    EXPECT_EQ(w.timer()->interval(), 1000);
-    EXPECT_EQ(w.timer()->objectName(), QStringLiteral("Timer1"));
+    ASSERT_NE(w.timer("Timer1"), nullptr);
+    EXPECT_TRUE(w.timer("Timer1")->isActive());
+    EXPECT_EQ(w.timer("Timer1")->interval(), 1000);
+    EXPECT_EQ(w.timer("Timer1")->objectName(), QStringLiteral("Timer1"));
 }
 
 } // namespace
