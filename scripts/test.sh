@@ -48,21 +48,18 @@ mkdir -p "$top/build/artifacts"
 
 total_pass=0 total_fail=0 total_skip=0 status=0
 run_suite() { # name dir [command that runs ctest in its environment...]
-    local log="$2/ctest.log"
+    local log="$2/ctest.log" junit="$2/ctest-junit.xml"
     echo "== tests: $1"
+    rm -f "$junit"
     set +e
     "${@:3}" ctest --test-dir "$2" --output-on-failure --parallel "$jobs" --timeout 300 --no-tests=error \
-        2>&1 | tee "$log"
+        --output-junit "$junit" 2>&1 | tee "$log"
     local rc=${PIPESTATUS[0]}
     set -e
-    local line all fail skip
-    line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
-    if [ -n "$line" ]; then
-        fail=$(sed -E 's/.*passed, ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
-        all=$(sed -E 's/.*failed out of ([0-9]+).*/\1/' <<<"$line")
-        # ctest counts a skipped test among the passed ones; the summary keeps them apart.
-        skip=$(grep -cE '^[[:space:]]*[0-9]+ - .*\(Skipped\)$' "$log" || true)
-        total_pass=$((total_pass + all - fail - skip))
+    # The totals from ctest's JUnit report, which keeps skipped tests apart from passed ones.
+    local pass fail skip
+    if [ -s "$junit" ] && read -r pass fail skip < <(python3 "$top/scripts/ctest-totals.py" "$junit"); then
+        total_pass=$((total_pass + pass))
         total_fail=$((total_fail + fail))
         total_skip=$((total_skip + skip))
     else

@@ -209,7 +209,7 @@ LinuxDriveSource::Options SlowShare(std::chrono::milliseconds delay)
     LinuxDriveSource::Options o;
     o.mountInfoPath = HOSTLENS_DISK_FIXTURES "/debian12-server.mountinfo";
     o.sysfsRoot = HOSTLENS_DISK_FIXTURES "/sysfs-server";
-    o.probe = [delay](const VolumeRef &) -> std::optional<VolumeFacts> {
+    o.readFacts = [delay](const VolumeRef &) -> std::optional<VolumeFacts> {
         std::this_thread::sleep_for(delay.count() < 0 ? std::chrono::hours(1) : delay);
         return VolumeFacts{1 << 18, 1ull << 21, 4096, 7};
     };

@@ -45,7 +45,7 @@ std::optional<QDBusConnection> g_bus; // with mutter's display configuration on 
 class QuietBoxes : public MessageBoxPort
 {
 public:
-    int MsgBox(const std::string &, int) override { return MsgBoxResult::Ok; }
+    MsgBoxResult MsgBox(const std::string &, MsgBoxStyle) override { return MsgBoxResult::Ok; }
 };
 
 class CountingList : public ListControl

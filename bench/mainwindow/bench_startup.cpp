@@ -8,6 +8,7 @@
 //                            default font) and exits at its first paint
 //   bench_startup phases     one real start, printing the time each phase took, with the main
 //                            thread's time on a CPU and its time waiting for one
+// A real start is the program's own (RunProgram), over the build's drive probe.
 //   bench_startup phases-bare|phases-labels  the same for the bare window, or the one with labels
 //
 // Uses the X display in DISPLAY (or HOSTLENS_TEST_DISPLAY); without one, Qt's offscreen platform.
@@ -15,8 +16,6 @@
 #include "main_window_layout.h"
 #include "program_start_qt.h"
 #include "real_window.h"
-#include "session_bus_qt.h"
-#include "window_font_qt.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -31,7 +30,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -117,7 +115,7 @@ void addLabels(QMainWindow &window)
     }
 }
 
-int startOnce(int argc, char **argv, Kind kind, bool phases = false)
+int startOnce(int &argc, char **argv, Kind kind, bool phases = false)
 {
     QElapsedTimer clock;
     clock.start();
@@ -132,78 +130,38 @@ int startOnce(int argc, char **argv, Kind kind, bool phases = false)
         times = threadTimes();
         clock.restart();
     };
-    const bool real = kind == Kind::Real;
-    std::optional<FontSetUp> fonts;
-    std::optional<DisplayOpenGuard> noDisplay;
-    if (real) {
-        BeforeApplication(); // as the program does
-        fonts.emplace();
-        noDisplay.emplace();
-    }
-    QApplication app(argc, argv);
-    if (noDisplay)
-        noDisplay->release();
-    std::optional<SessionBusSetUp> bus;
-    std::optional<ProgramIconSetUp> icons;
-    if (real) { // as the program does
-        bus.emplace();
-        icons.emplace();
-    }
-    phase("application");
-    if (fonts) {
-        fonts->wait();
-        phase("  font set-up"); // what is left of it once the application is made
-    }
-    FirstPaint watcher;
-    std::unique_ptr<RealWindow> realWindow;
-    std::unique_ptr<QMainWindow> bare;
-    QMainWindow *shown = nullptr;
-    if (real && phases) {
-        // The same parts as RealWindow, timed one by one.
-        LinuxComposition adapters(RealOptions());
-        phase("  adapters");
-        SetUpApplication(app); // the font, chosen here
-        phase("  font");
-        frmHostlens window(adapters.mainWindow());
-        phase("  window");
-        {
+    if (kind == Kind::Real) {
+        // The program's own start, over the build's drive probe.
+        FirstPaint watcher;
+        StartHooks hooks;
+        hooks.stepDone = [&](const char *step) {
+            const std::string name = step;
+            if (name == "run")
+                phase("paint");
+            else if (name == "load" || name == "show" || name == "application")
+                phase(step);
+            else
+                phase(("  " + name).c_str()); // a part of the step that follows
+        };
+        hooks.load = [](frmHostlens &window) {
             BoxDismisser dismiss;
             window.Form_Load();
-        }
-        phase("load");
-        window.installEventFilter(&watcher);
-        ShowMainWindow(window, icons->icon());
-        phase("show");
-        const int rc = app.exec();
-        phase("paint");
-        return rc;
+        };
+        hooks.beforeShow = [&watcher](frmHostlens &window) { window.installEventFilter(&watcher); };
+        return RunProgram(argc, argv, RealOptions(), hooks);
     }
-    if (real) {
-        SetUpApplication(app); // as the program does
-        realWindow = std::make_unique<RealWindow>();
-        phase("construct");
-        {
-            BoxDismisser dismiss;
-            realWindow->window->Form_Load();
-        }
-        phase("load");
-        shown = realWindow->window.get();
-    } else {
-        bare = std::make_unique<QMainWindow>();
-        bare->resize(604, 463);
-        if (kind ==
-            Kind::Text) // the same bare window with one line of text: the font system's share
-            bare->setCentralWidget(new QLabel(QStringLiteral("Hostlens"), bare.get()));
-        if (kind == Kind::Labels)
-            addLabels(*bare);
-        shown = bare.get();
-        phase("construct");
-    }
-    shown->installEventFilter(&watcher);
-    if (real)
-        ShowMainWindow(*shown, icons->icon()); // as the program does
-    else
-        shown->show();
+    QApplication app(argc, argv);
+    phase("application");
+    FirstPaint watcher;
+    QMainWindow bare;
+    bare.resize(604, 463);
+    if (kind == Kind::Text) // the same bare window with one line of text: the font system's share
+        bare.setCentralWidget(new QLabel(QStringLiteral("Hostlens"), &bare));
+    if (kind == Kind::Labels)
+        addLabels(bare);
+    phase("construct");
+    bare.installEventFilter(&watcher);
+    bare.show();
     phase("show");
     const int rc = app.exec();
     phase("paint");

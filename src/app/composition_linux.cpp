@@ -1,8 +1,12 @@
 #include "composition_linux.h"
 
-#include "display_driver_gnome_qt.h"
 #include "display_driver_xrandr.h"
+#ifdef HOSTLENS_DISPLAY_DRIVER_GNOME
+#include "display_driver_gnome_qt.h"
+#endif
+#ifdef HOSTLENS_DISPLAY_DRIVER_WAYLAND
 #include "display_drivers_wayland.h"
+#endif
 #include "frm_about_qt.h"
 #include "session_bus_qt.h"
 
@@ -12,9 +16,9 @@ namespace
 {
 
 // The bus daemon answers this itself; a bus that does not answer in time counts as no GNOME.
-constexpr int BusCheckMs = 500;
+[[maybe_unused]] constexpr int BusCheckMs = 500;
 
-bool WaylandSession()
+[[maybe_unused]] bool WaylandSession()
 {
     const char *socket = std::getenv("WAYLAND_DISPLAY");
     return socket && *socket;
@@ -31,18 +35,23 @@ bool WaylandSession()
 //    output-management protocols their compositor offers: KDE Plasma's, wlroots', or none, when
 //    the driver reads the mode in force and refuses every change.
 // 3. Otherwise X11 through XRandR (which refuses switches on Xwayland).
+// A build without the GNOME or the Wayland driver (HOSTLENS_DISPLAY_DRIVERS) skips its step.
 std::unique_ptr<DisplayPort> OpenDisplayDriver(const std::string &displayName,
-                                               const QDBusConnection &sessionBus)
+                                               [[maybe_unused]] const QDBusConnection &sessionBus)
 {
+#ifdef HOSTLENS_DISPLAY_DRIVER_GNOME
     if (HasGnomeDisplayConfig(sessionBus, BusCheckMs)) {
         const int32_t bitsPerPixel =
             WaylandSession() ? 32 : XBitsPerPixel(displayName).value_or(32);
         return std::make_unique<GnomeDisplayDriver>(sessionBus, bitsPerPixel);
     }
+#endif
 
+#ifdef HOSTLENS_DISPLAY_DRIVER_WAYLAND
     if (WaylandSession())
         if (std::unique_ptr<DisplayPort> wayland = OpenWaylandDisplayDriver())
             return wayland;
+#endif
 
     return std::make_unique<XrandrDisplayDriver>(displayName);
 }
@@ -81,7 +90,7 @@ CurrentDisplayMode LinuxDisplay::currentMode()
     return driver().currentMode();
 }
 
-int32_t LinuxDisplay::changeMode(const ModeRecord &record)
+DisplayChangeResult LinuxDisplay::changeMode(const ModeRecord &record)
 {
     return driver().changeMode(record);
 }
@@ -91,7 +100,7 @@ DisplayConfiguration LinuxDisplay::captureConfiguration()
     return driver().captureConfiguration();
 }
 
-int32_t LinuxDisplay::restoreConfiguration(const DisplayConfiguration &configuration)
+DisplayChangeResult LinuxDisplay::restoreConfiguration(const DisplayConfiguration &configuration)
 {
     return driver().restoreConfiguration(configuration);
 }

@@ -3,12 +3,7 @@
 #include "command_line.h"
 #include "composition_linux.h"
 #include "drive_probe_linux.h"
-#include "frm_hostlens_qt.h"
 #include "program_start_qt.h"
-#include "session_bus_qt.h"
-#include "window_font_qt.h"
-
-#include <QApplication>
 
 #include <cstdio>
 #include <string>
@@ -38,22 +33,7 @@ int main(int argc, char *argv[])
         break;
     }
 
-    BeforeApplication();
-    FontSetUp fonts; // while Qt connects to the display
-    DisplayOpenGuard noDisplay;
-    QApplication app(argc, argv);
-    noDisplay.release();
-    SessionBusSetUp bus;    // while the font is chosen
-    ProgramIconSetUp icons; // while the main window is built
-    fonts.wait();
-    SetUpApplication(app);
-
     LinuxComposition::Options options;
     options.selfServesAsProbe = true;
-    LinuxComposition adapters(options);
-    auto *window = new frmHostlens(adapters.mainWindow());
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->Form_Load();
-    ShowMainWindow(*window, icons.icon());
-    return app.exec();
+    return RunProgram(argc, argv, options);
 }

@@ -1,7 +1,9 @@
 #include "program_start_qt.h"
 
 #include "command_line.h"
+#include "frm_hostlens_qt.h"
 #include "hostlens_settings.h"
+#include "session_bus_qt.h"
 #include "window_font_qt.h"
 #include "window_placement.h"
 
@@ -17,6 +19,8 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+#include <fontconfig/fontconfig.h>
 
 namespace
 {
@@ -177,4 +181,55 @@ void ShowMainWindow(QWidget &window, const QIcon &icon)
         window.move(at.x, at.y);
     }
     window.show();
+}
+
+FontSetUp::FontSetUp() : m_thread([] { FcInit(); }) {}
+
+FontSetUp::~FontSetUp()
+{
+    wait();
+}
+
+void FontSetUp::wait()
+{
+    m_thread.join();
+}
+
+int RunProgram(int &argc, char **argv, const LinuxComposition::Options &options,
+               const StartHooks &hooks)
+{
+    auto done = [&hooks](const char *step) {
+        if (hooks.stepDone)
+            hooks.stepDone(step);
+    };
+    BeforeApplication();
+    FontSetUp fonts; // while Qt connects to the display
+    DisplayOpenGuard noDisplay;
+    QApplication app(argc, argv);
+    noDisplay.release();
+    SessionBusSetUp bus;    // while the font is chosen
+    ProgramIconSetUp icons; // while the main window is built
+    done("application");
+    fonts.wait();
+    done("font set-up"); // what is left of it once the application is made
+    SetUpApplication(app);
+    done("font");
+
+    LinuxComposition adapters(options);
+    done("adapters");
+    auto *window = new frmHostlens(adapters.mainWindow());
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    done("window");
+    if (hooks.load)
+        hooks.load(*window);
+    else
+        window->Form_Load();
+    done("load");
+    if (hooks.beforeShow)
+        hooks.beforeShow(*window);
+    ShowMainWindow(*window, icons.icon());
+    done("show");
+    const int status = app.exec();
+    done("run");
+    return status;
 }

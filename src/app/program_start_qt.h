@@ -1,17 +1,56 @@
 #pragma once
 
+#include "composition_linux.h"
 #include "side_thread.h"
 
 #include <QImage>
 
+#include <functional>
 #include <vector>
 
 class QApplication;
 class QIcon;
 class QWidget;
+class frmHostlens;
 
-// The steps of the program's start around its QApplication and its main window, shared by the
-// program and its start-up benchmark so that both start alike.
+// The program's start, from a command line that asks for the window to the end of its event
+// loop: RunProgram() below, used by main() and by the start-up benchmark, so that both start
+// alike. The steps it takes, in its order, follow it: the slow ones (fontconfig's set-up, the
+// session bus, the icon's pictures) run on side threads while Qt connects to the display and the
+// window is built.
+
+// What a caller of RunProgram() may add to the start. Each is optional.
+struct StartHooks {
+    // Told the name of each step as it ends: "application", "font set-up", "font", "adapters",
+    // "window", "load", "show", and "run" once the event loop has returned.
+    std::function<void(const char *step)> stepDone;
+    // Runs the window's load handler, in place of plain window.Form_Load().
+    std::function<void(frmHostlens &window)> load;
+    // Called just before the window is shown.
+    std::function<void(frmHostlens &window)> beforeShow;
+};
+
+// Starts the program over the real adapters made with `options`: the QApplication, the main
+// window loaded and shown, then the event loop; returns the loop's status. The window deletes
+// itself when closed.
+int RunProgram(int &argc, char **argv, const LinuxComposition::Options &options,
+               const StartHooks &hooks = {});
+
+// Reads the system's font configuration and font lists (fontconfig's set-up, which Qt otherwise
+// does at the first font it needs) on a side thread. Made before the QApplication, it runs while
+// Qt connects to the display; wait() before the first font is used.
+class FontSetUp
+{
+public:
+    FontSetUp();
+    ~FontSetUp();
+    FontSetUp(const FontSetUp &) = delete;
+    FontSetUp &operator=(const FontSetUp &) = delete;
+    void wait();
+
+private:
+    posixio::SideThread m_thread;
+};
 
 // Before the QApplication. The program draws with Qt's raster engine alone, so on X11 Qt need
 // not load its OpenGL integration for the first window, nor the OpenGL libraries and the server

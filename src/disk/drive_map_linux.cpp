@@ -388,7 +388,7 @@ std::vector<DriveEntry> DriveLetters::Assign(std::vector<DriveEntry> drives)
     return lettered;
 }
 
-int DriveTypeFor(const DriveEntry &drive, const std::optional<BlockDisk> &disk)
+DriveTypeCode DriveTypeFor(const DriveEntry &drive, const std::optional<BlockDisk> &disk)
 {
     const BlockDisk *device = drive.mounted ? (disk ? &*disk : nullptr) : &drive.disk;
     if (drive.mounted && drive.network)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "drive_source.h"
 #include "mountinfo_linux.h"
 #include "sysfs_block_linux.h"
 
@@ -71,4 +72,4 @@ std::vector<DriveEntry> BuildDriveMap(const std::vector<MountEntry> &mounts,
 
 // The drive type code (see DriveTypeCode). `disk` is the whole disk behind a mounted local
 // filesystem, when sysfs knows it.
-int DriveTypeFor(const DriveEntry &drive, const std::optional<BlockDisk> &disk);
+DriveTypeCode DriveTypeFor(const DriveEntry &drive, const std::optional<BlockDisk> &disk);

@@ -10,7 +10,7 @@
 namespace
 {
 
-std::string TypeText(const std::optional<int> &code, bool &error)
+std::string TypeText(const std::optional<DriveTypeCode> &code, bool &error)
 {
     static const char *const texts[] = {"Unknow",  "Removable", "Hard Disk",
                                         "Network", "CD-ROM",    "RAM Disc"};
@@ -19,7 +19,7 @@ std::string TypeText(const std::optional<int> &code, bool &error)
             error = true; // the comparison itself fails, so its branch is taken
             return texts[k];
         }
-        if (*code == k)
+        if (static_cast<int>(*code) == k)
             return texts[k];
     }
     return {};

@@ -29,7 +29,7 @@ struct DriveFacts {
     std::optional<std::string> driveName;
     bool drive = false;      // GetDrive gave a drive object
     std::string description; // the drive's, for the disk fields' tooltip
-    std::optional<int> type;
+    std::optional<DriveTypeCode> type;
     std::optional<int64_t> serial;
     // Each size is read twice, once for the test and once for the text.
     std::optional<double> available[2];

@@ -16,22 +16,21 @@
 // than the one that made them, and may outlive the source.
 
 // Drive type codes, as the report's type table numbers them.
-namespace DriveTypeCode
-{
-inline constexpr int Unknown = 0;
-inline constexpr int Removable = 1;
-inline constexpr int Fixed = 2;
-inline constexpr int Network = 3;
-inline constexpr int CdRom = 4;
-inline constexpr int RamDisk = 5;
-} // namespace DriveTypeCode
+enum class DriveTypeCode : int {
+    Unknown = 0,
+    Removable = 1,
+    Fixed = 2,
+    Network = 3,
+    CdRom = 4,
+    RamDisk = 5,
+};
 
 // One drive as the file-system object found it.
 class DriveObject
 {
 public:
     virtual ~DriveObject() = default;
-    virtual std::optional<int> DriveType() = 0;
+    virtual std::optional<DriveTypeCode> DriveType() = 0;
     // Fails when the drive's medium is not ready.
     virtual std::optional<int64_t> SerialNumber() = 0;
     // Byte counts as floating-point numbers, as the scripting runtime gives them: a size past 64

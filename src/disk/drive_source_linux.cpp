@@ -106,7 +106,7 @@ std::vector<DriveEntry> LoadDriveMap(const std::string &mountInfoPath, const std
 struct LinuxDriveState {
     std::string sysfsRoot;
     std::string devRoot;
-    VolumeProbe probe;                  // empty: the real statfs, in the probe
+    VolumeFactsReader readFacts;        // empty: the real statfs, in the probe
     std::shared_ptr<DriveProbe> helper; // null: no probe to be had
 
     std::mutex lettersMutex; // for the two below
@@ -122,14 +122,14 @@ namespace
 class LinuxDrive : public DriveObject
 {
 public:
-    LinuxDrive(std::shared_ptr<LinuxDriveState> state, DriveEntry drive, int type,
+    LinuxDrive(std::shared_ptr<LinuxDriveState> state, DriveEntry drive, DriveTypeCode type,
                std::optional<VolumeQuery> query)
         : m_state(std::move(state)), m_drive(std::move(drive)), m_type(type),
           m_query(std::move(query))
     {
     }
 
-    std::optional<int> DriveType() override { return m_type; }
+    std::optional<DriveTypeCode> DriveType() override { return m_type; }
 
     std::optional<int64_t> SerialNumber() override
     {
@@ -178,8 +178,8 @@ public:
     {
         if (m_asked)
             return true;
-        if (!m_query || !m_state->helper || m_state->probe)
-            return !m_query || (!m_state->helper && !m_state->probe);
+        if (!m_query || !m_state->helper || m_state->readFacts)
+            return !m_query || (!m_state->helper && !m_state->readFacts);
         if (!m_pending)
             m_pending = m_state->helper->Send(*m_query);
         if (m_pending &&
@@ -200,8 +200,8 @@ private:
         m_asked = true;
         if (!m_query)
             return m_answer;
-        if (m_state->probe) {
-            m_answer = AnswerVolumeQuery(*m_query, m_state->probe);
+        if (m_state->readFacts) {
+            m_answer = AnswerVolumeQuery(*m_query, m_state->readFacts);
         } else if (m_state->helper) {
             if (!m_pending)
                 m_pending = m_state->helper->Send(*m_query);
@@ -214,7 +214,7 @@ private:
 
     std::shared_ptr<LinuxDriveState> m_state;
     DriveEntry m_drive;
-    int m_type;
+    DriveTypeCode m_type;
     std::optional<VolumeQuery> m_query;
     std::optional<DriveProbe::Pending> m_pending; // a query sent, its answer not yet read
     bool m_asked = false;
@@ -291,7 +291,7 @@ public:
                     m_state, drive, DriveTypeFor(drive, std::nullopt), std::nullopt);
             // The sysfs read that finds the disk also names the device the query reads.
             std::string kernelName;
-            const int type = DriveTypeFor(
+            const DriveTypeCode type = DriveTypeFor(
                 drive, drive.network ? std::nullopt
                                      : ReadDiskOf(m_state->sysfsRoot, drive.mount, &kernelName));
             VolumeQuery query = QueryOf(*m_state, drive, kernelName);
@@ -329,8 +329,8 @@ LinuxDriveSource::LinuxDriveSource(Options options) : m_state(std::make_shared<L
     m_state->mounts = std::make_unique<MountTable>(std::move(options.mountInfoPath));
     m_state->sysfsRoot = std::move(options.sysfsRoot);
     m_state->devRoot = std::move(options.devRoot);
-    m_state->probe = std::move(options.probe);
-    if (!m_state->probe) {
+    m_state->readFacts = std::move(options.readFacts);
+    if (!m_state->readFacts) {
         const std::string program = options.probeProgram
                                         ? *options.probeProgram
                                         : DriveProbe::Installed(options.selfServesAsProbe);

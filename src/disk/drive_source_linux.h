@@ -34,7 +34,8 @@ public:
         // as not ready.
         std::optional<std::string> probeProgram;
         bool selfServesAsProbe = false; // the program's own executable can serve as its probe
-        VolumeProbe probe; // instead of the probe and its statfs, on the caller's thread (tests)
+        VolumeFactsReader
+            readFacts; // instead of the probe and its statfs, on the caller's thread (tests)
     };
 
     LinuxDriveSource();

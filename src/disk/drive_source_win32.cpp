@@ -143,11 +143,11 @@ IDispatch *CreateFromProgId()
     return object;
 }
 
-std::optional<int> TypeCode(const std::optional<double> &value)
+std::optional<DriveTypeCode> TypeCode(const std::optional<double> &value)
 {
     if (!value)
         return std::nullopt;
-    return static_cast<int>(*value);
+    return static_cast<DriveTypeCode>(static_cast<int>(*value));
 }
 
 std::optional<int64_t> Serial(const std::optional<double> &value)
@@ -172,7 +172,10 @@ class Win32Drive : public DriveObject
 public:
     explicit Win32Drive(IDispatch *drive) : m_drive(drive) {}
 
-    std::optional<int> DriveType() override { return TypeCode(Once(m_type, L"DriveType")); }
+    std::optional<DriveTypeCode> DriveType() override
+    {
+        return TypeCode(Once(m_type, L"DriveType"));
+    }
     std::optional<int64_t> SerialNumber() override
     {
         return Serial(Once(m_serial, L"SerialNumber"));

@@ -55,10 +55,10 @@ bool HasNul(std::string_view text)
 
 } // namespace
 
-VolumeAnswer AnswerVolumeQuery(const VolumeQuery &query, const VolumeProbe &probe)
+VolumeAnswer AnswerVolumeQuery(const VolumeQuery &query, const VolumeFactsReader &readFacts)
 {
     VolumeAnswer answer;
-    answer.facts = probe ? probe(query.volume) : ProbeVolume(query.volume);
+    answer.facts = readFacts ? readFacts(query.volume) : ReadVolumeFacts(query.volume);
     if (!query.kernelName.empty())
         answer.volumeId = VolumeIdOfDevice(query.devRoot, query.kernelName);
     return answer;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "volume_probe_linux.h"
+#include "volume_facts_linux.h"
 
 #include <functional>
 #include <optional>
@@ -25,8 +25,8 @@ struct VolumeAnswer {
 
 // Runs the query on this machine, as the probe does: statfs on the mount (or `probe` in its
 // place, for tests) and the volume id of the device.
-using VolumeProbe = std::function<std::optional<VolumeFacts>(const VolumeRef &)>;
-VolumeAnswer AnswerVolumeQuery(const VolumeQuery &query, const VolumeProbe &probe = {});
+using VolumeFactsReader = std::function<std::optional<VolumeFacts>(const VolumeRef &)>;
+VolumeAnswer AnswerVolumeQuery(const VolumeQuery &query, const VolumeFactsReader &readFacts = {});
 
 // The messages between the program and the probe process. Decoding refuses anything but a whole
 // message of the right form.

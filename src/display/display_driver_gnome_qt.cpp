@@ -221,7 +221,7 @@ QDBusMessage methodCall(const QString &method)
                                           Interface, method);
 }
 
-int32_t resultOf(gnome::Answer answer)
+DisplayChangeResult resultOf(gnome::Answer answer)
 {
     switch (answer) {
     case gnome::Answer::BadMode:
@@ -327,7 +327,8 @@ CurrentDisplayMode GnomeDisplayDriver::currentMode()
     return state ? gnome::currentValues(*state, m_bitsPerPixel) : CurrentDisplayMode{};
 }
 
-int32_t GnomeDisplayDriver::apply(const std::function<gnome::SwitchPlan(const gnome::State &)> &plan)
+DisplayChangeResult
+GnomeDisplayDriver::apply(const std::function<gnome::SwitchPlan(const gnome::State &)> &plan)
 {
     QElapsedTimer clock;
     clock.start();
@@ -356,7 +357,7 @@ int32_t GnomeDisplayDriver::apply(const std::function<gnome::SwitchPlan(const gn
     return DisplayChangeResult::Failed; // stale twice: the screen is changing under us
 }
 
-int32_t GnomeDisplayDriver::changeMode(const ModeRecord &record)
+DisplayChangeResult GnomeDisplayDriver::changeMode(const ModeRecord &record)
 {
     if (!m_bus.isConnected())
         return DisplayChangeResult::Failed;
@@ -381,7 +382,8 @@ DisplayConfiguration GnomeDisplayDriver::captureConfiguration()
     return {true, DriverToken::of(gnome::Arrangement{std::move(layout)})};
 }
 
-int32_t GnomeDisplayDriver::restoreConfiguration(const DisplayConfiguration &configuration)
+DisplayChangeResult
+GnomeDisplayDriver::restoreConfiguration(const DisplayConfiguration &configuration)
 {
     const gnome::Arrangement *arrangement = configuration.driver.as<gnome::Arrangement>();
     if (!m_bus.isConnected() || !configuration.valid || !arrangement)

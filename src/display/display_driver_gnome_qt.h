@@ -38,9 +38,9 @@ public:
 
     bool enumerateMode(int32_t modeNumber, ModeRecord &record) override;
     CurrentDisplayMode currentMode() override;
-    int32_t changeMode(const ModeRecord &record) override;
+    DisplayChangeResult changeMode(const ModeRecord &record) override;
     DisplayConfiguration captureConfiguration() override;
-    int32_t restoreConfiguration(const DisplayConfiguration &configuration) override;
+    DisplayChangeResult restoreConfiguration(const DisplayConfiguration &configuration) override;
     bool allowsModeChanges() override;
     std::optional<int64_t> refreshMilliHz(const ModeRecord &record) const override;
 
@@ -50,7 +50,7 @@ private:
     std::optional<gnome::State> reading();
     // Reads mutter's state for a fresh serial, sends what `plan` makes of it with the temporary
     // method, and does both once more on a stale serial; all within the switch's limit.
-    int32_t apply(const std::function<gnome::SwitchPlan(const gnome::State &)> &plan);
+    DisplayChangeResult apply(const std::function<gnome::SwitchPlan(const gnome::State &)> &plan);
 
     QDBusConnection m_bus;
     int32_t m_bitsPerPixel;

@@ -232,8 +232,8 @@ struct WaylandDisplayDriver::State {
     }
 
     // Sends `settings`, made from the state `before`, and deals with the answer.
-    int32_t submit(std::vector<Setting> settings, const std::vector<Head> &before,
-                   Clock::time_point deadline)
+    DisplayChangeResult submit(std::vector<Setting> settings, const std::vector<Head> &before,
+                               Clock::time_point deadline)
     {
         Connection &c = *connection;
         for (int attempt = 0;; ++attempt) {
@@ -323,7 +323,7 @@ CurrentDisplayMode WaylandDisplayDriver::currentMode()
     return {m->widthPx, m->heightPx, BitsPerPixel, wholeHz(m->refreshMilliHz)};
 }
 
-int32_t WaylandDisplayDriver::changeMode(const ModeRecord &record)
+DisplayChangeResult WaylandDisplayDriver::changeMode(const ModeRecord &record)
 {
     State &s = state();
     if (!s.usable())
@@ -364,7 +364,8 @@ DisplayConfiguration WaylandDisplayDriver::captureConfiguration()
     return {true, DriverToken::of(WaylandArrangement{s.outputs->heads()})};
 }
 
-int32_t WaylandDisplayDriver::restoreConfiguration(const DisplayConfiguration &configuration)
+DisplayChangeResult
+WaylandDisplayDriver::restoreConfiguration(const DisplayConfiguration &configuration)
 {
     State &s = state();
     const WaylandArrangement *captured = configuration.driver.as<WaylandArrangement>();

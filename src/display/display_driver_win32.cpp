@@ -52,7 +52,7 @@ void fill(ModeRecord &record, const SettingsRecord &settings)
     record.dmDisplayFrequency = static_cast<int32_t>(settings.mode.dmDisplayFrequency);
 }
 
-int32_t changeResult(LONG result)
+DisplayChangeResult changeResult(LONG result)
 {
     switch (result) {
     case DISP_CHANGE_SUCCESSFUL:
@@ -68,7 +68,7 @@ int32_t changeResult(LONG result)
     }
 }
 
-int32_t switchTo(const DriverToken &token)
+DisplayChangeResult switchTo(const DriverToken &token)
 {
     // A record no enumeration wrote goes as it stands: zero but for its size.
     const RecordBytesToken *bytes = token.as<RecordBytesToken>();
@@ -145,7 +145,7 @@ CurrentDisplayMode Win32DisplayDriver::currentMode()
             static_cast<int32_t>(settings.mode.dmDisplayFrequency)};
 }
 
-int32_t Win32DisplayDriver::changeMode(const ModeRecord &record)
+DisplayChangeResult Win32DisplayDriver::changeMode(const ModeRecord &record)
 {
     m_reading.reset(); // whatever the mode in force reads afterwards, the list is read anew
     return switchTo(record.driver);
@@ -162,7 +162,8 @@ DisplayConfiguration Win32DisplayDriver::captureConfiguration()
     return configuration;
 }
 
-int32_t Win32DisplayDriver::restoreConfiguration(const DisplayConfiguration &configuration)
+DisplayChangeResult
+Win32DisplayDriver::restoreConfiguration(const DisplayConfiguration &configuration)
 {
     if (!configuration.valid)
         return DisplayChangeResult::Failed;

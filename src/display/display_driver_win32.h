@@ -33,10 +33,10 @@ public:
 
     bool enumerateMode(int32_t modeNumber, ModeRecord &record) override;
     CurrentDisplayMode currentMode() override;
-    int32_t changeMode(const ModeRecord &record) override;
+    DisplayChangeResult changeMode(const ModeRecord &record) override;
     // The mode in force, as its settings record; restoring switches back to it.
     DisplayConfiguration captureConfiguration() override;
-    int32_t restoreConfiguration(const DisplayConfiguration &configuration) override;
+    DisplayChangeResult restoreConfiguration(const DisplayConfiguration &configuration) override;
     bool allowsModeChanges() override { return true; }
     std::optional<int64_t> refreshMilliHz(const ModeRecord &record) const override;
 

@@ -100,18 +100,20 @@ Device currentDevice(Session &s, XRRScreenResources &res)
     return {};
 }
 
-int32_t switchMode(Session &s, Call &call, XRRScreenResources *res, const ListedMode &listed);
-int32_t restoreHeads(Session &s, Call &call, XRRScreenResources *res, const Arrangement &config);
+DisplayChangeResult switchMode(Session &s, Call &call, XRRScreenResources *res,
+                               const ListedMode &listed);
+DisplayChangeResult restoreHeads(Session &s, Call &call, XRRScreenResources *res,
+                                 const Arrangement &config);
 
 // What a change that could not be made returns: Failed once the server has gone.
-int32_t refusal(const Session &s)
+DisplayChangeResult refusal(const Session &s)
 {
     return s.dead() ? DisplayChangeResult::Failed : DisplayChangeResult::Refused;
 }
 
 // The frame every change runs in: refused before anything is sent on a server that only fakes
 // changes, else `body` runs under a server grab with the screen resources in force.
-template <typename Body> int32_t underGrab(Session &s, Body body)
+template <typename Body> DisplayChangeResult underGrab(Session &s, Body body)
 {
     Call call(s, Sends::OtherRequests);
     if (s.fakesModeChanges())
@@ -252,7 +254,7 @@ CurrentDisplayMode XrandrDisplayDriver::currentMode()
     return m_current.get([this] { return noticesNow(); }, [&s] { return readCurrent(s); });
 }
 
-int32_t XrandrDisplayDriver::changeMode(const ModeRecord &record)
+DisplayChangeResult XrandrDisplayDriver::changeMode(const ModeRecord &record)
 {
     if (!session().usable())
         return DisplayChangeResult::Failed;
@@ -270,7 +272,8 @@ namespace
 {
 
 // A change of the listed mode's output to that mode, inside underGrab.
-int32_t switchMode(Session &s, Call &call, XRRScreenResources *res, const ListedMode &listed)
+DisplayChangeResult switchMode(Session &s, Call &call, XRRScreenResources *res,
+                               const ListedMode &listed)
 {
     Display *dpy = s.display();
 
@@ -387,7 +390,7 @@ DisplayConfiguration XrandrDisplayDriver::captureConfiguration()
     return {true, DriverToken::of(std::move(config))};
 }
 
-int32_t XrandrDisplayDriver::restoreConfiguration(const DisplayConfiguration &config)
+DisplayChangeResult XrandrDisplayDriver::restoreConfiguration(const DisplayConfiguration &config)
 {
     const Arrangement *arrangement = config.driver.as<Arrangement>();
     if (!session().usable() || !config.valid || !arrangement)
@@ -403,7 +406,8 @@ namespace
 {
 
 // Putting a captured configuration back, inside underGrab.
-int32_t restoreHeads(Session &s, Call &call, XRRScreenResources *res, const Arrangement &config)
+DisplayChangeResult restoreHeads(Session &s, Call &call, XRRScreenResources *res,
+                                 const Arrangement &config)
 {
     Display *dpy = s.display();
 
@@ -426,7 +430,7 @@ int32_t restoreHeads(Session &s, Call &call, XRRScreenResources *res, const Arra
         return refusal(s);
 
     // Heads that go dark first, so that an output they hold is free for the others.
-    int32_t result = DisplayChangeResult::Successful;
+    DisplayChangeResult result = DisplayChangeResult::Successful;
     for (int pass = 0; pass < 2 && !s.dead(); ++pass) {
         for (const Arrangement::Head &head : config.heads) {
             if ((pass == 0) != (head.modeId == 0))

@@ -86,14 +86,13 @@ struct CurrentDisplayMode {
 };
 
 // Result codes of a mode change. Callers test for Successful alone.
-namespace DisplayChangeResult
-{
-inline constexpr int32_t Successful = 0;
-inline constexpr int32_t RestartNeeded = 1; // the change takes effect only after a restart
-inline constexpr int32_t Failed = -1;       // no display, or the connection to it failed
-inline constexpr int32_t BadMode = -2;      // the record names no mode the device has now
-inline constexpr int32_t Refused = -3;      // the device declined, or cannot really switch
-} // namespace DisplayChangeResult
+enum class DisplayChangeResult : int32_t {
+    Successful = 0,
+    RestartNeeded = 1, // the change takes effect only after a restart
+    Failed = -1,       // no display, or the connection to it failed
+    BadMode = -2,      // the record names no mode the device has now
+    Refused = -3,      // the device declined, or cannot really switch
+};
 
 // The whole arrangement in force, captured so that it can be put back exactly as it was; what
 // it holds is the adapter's own.
@@ -119,12 +118,12 @@ public:
     virtual CurrentDisplayMode currentMode() = 0;
 
     // Switches the current display device to exactly the mode of `record`, for this session
-    // only: nothing is written to any stored setting. Returns a DisplayChangeResult code.
-    virtual int32_t changeMode(const ModeRecord &record) = 0;
+    // only: nothing is written to any stored setting. Returns how it went.
+    virtual DisplayChangeResult changeMode(const ModeRecord &record) = 0;
 
-    // The configuration in force, and putting a captured one back (a DisplayChangeResult code).
+    // The configuration in force, and putting a captured one back (how it went).
     virtual DisplayConfiguration captureConfiguration() = 0;
-    virtual int32_t restoreConfiguration(const DisplayConfiguration &configuration) = 0;
+    virtual DisplayChangeResult restoreConfiguration(const DisplayConfiguration &configuration) = 0;
 
     // False where this desktop does not let programs change the display mode (a server that only
     // pretends to switch, a compositor with no output management, a policy that forbids it):

@@ -183,7 +183,7 @@ SwitchPlan planSwitch(const State &state, const ListedMode &listed)
     return plan;
 }
 
-int32_t checkLayout(const State &state, const Layout &layout)
+DisplayChangeResult checkLayout(const State &state, const Layout &layout)
 {
     if (layout.empty())
         return DisplayChangeResult::BadMode;

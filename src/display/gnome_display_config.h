@@ -126,7 +126,8 @@ const ListedMode *listedMode(const ModeRecord &record);
 Layout layoutInForce(const State &state);
 
 struct SwitchPlan {
-    int32_t result = DisplayChangeResult::Successful; // anything else: nothing is to be sent
+    // Anything but Successful: nothing is to be sent.
+    DisplayChangeResult result = DisplayChangeResult::Successful;
     Layout layout;
 };
 
@@ -138,7 +139,7 @@ struct SwitchPlan {
 SwitchPlan planSwitch(const State &state, const ListedMode &mode);
 
 // Successful when every monitor and mode of `layout` is still offered; BadMode otherwise.
-int32_t checkLayout(const State &state, const Layout &layout);
+DisplayChangeResult checkLayout(const State &state, const Layout &layout);
 
 // What an error answer of mutter (or of the bus on its way) means for a change.
 enum class Answer {

@@ -7,8 +7,8 @@
 #include <memory>
 
 void LaunchOrExplain(BackgroundWork &work, const std::string &key, CommandLauncher &launcher,
-                     MessageBoxPort &messages, const std::string &commandLine, int windowStyle,
-                     const std::string &cannotText)
+                     MessageBoxPort &messages, const std::string &commandLine,
+                     WindowStyle windowStyle, const std::string &cannotText)
 {
     const auto result = std::make_shared<LaunchResult>();
     auto launch = [&launcher, commandLine, windowStyle, result] {

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "command_launch.h"
+
 #include <string>
 
 class BackgroundWork;
-class CommandLauncher;
 class MessageBoxPort;
 
 // A launch a window asks for, or the reason it did not happen: `commandLine` is started off the
@@ -12,5 +13,5 @@ class MessageBoxPort;
 // launcher's reason a blank line below it. A launch asked for while the last one of `key` is
 // still starting adds nothing. The launcher and the box must outlive `work`.
 void LaunchOrExplain(BackgroundWork &work, const std::string &key, CommandLauncher &launcher,
-                     MessageBoxPort &messages, const std::string &commandLine, int windowStyle,
-                     const std::string &cannotText);
+                     MessageBoxPort &messages, const std::string &commandLine,
+                     WindowStyle windowStyle, const std::string &cannotText);

@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-namespace WindowStyle
-{
-inline constexpr int NormalFocus = 1;    // normal window, given the focus
-inline constexpr int MinimizedFocus = 2; // minimized window, given the focus
-} // namespace WindowStyle
+// How a launched program's first window is shown, in the classic window-style codes.
+enum class WindowStyle : int {
+    NormalFocus = 1,    // normal window, given the focus
+    MinimizedFocus = 2, // minimized window, given the focus
+};
 
 struct LaunchResult {
     bool started = false;
@@ -49,5 +49,5 @@ class CommandLauncher
 {
 public:
     virtual ~CommandLauncher() = default;
-    virtual LaunchResult Launch(const std::string &commandLine, int windowStyle) = 0;
+    virtual LaunchResult Launch(const std::string &commandLine, WindowStyle windowStyle) = 0;
 };

@@ -88,7 +88,7 @@ std::size_t LinuxCommandLauncher::unreapedChildren() const
     return m_children->running.size();
 }
 
-LaunchResult LinuxCommandLauncher::Launch(const std::string &commandLine, int windowStyle)
+LaunchResult LinuxCommandLauncher::Launch(const std::string &commandLine, WindowStyle windowStyle)
 {
     (void)windowStyle; // see the note at the top of the header
     // Taken now: the search and the start below may wait for a filesystem, and the launcher may

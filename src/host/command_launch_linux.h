@@ -37,7 +37,7 @@ public:
     LinuxCommandLauncher(const LinuxCommandLauncher &) = delete;
     LinuxCommandLauncher &operator=(const LinuxCommandLauncher &) = delete;
 
-    LaunchResult Launch(const std::string &commandLine, int windowStyle) override;
+    LaunchResult Launch(const std::string &commandLine, WindowStyle windowStyle) override;
 
     // Children started and not collected yet.
     std::size_t unreapedChildren() const;

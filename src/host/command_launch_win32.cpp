@@ -16,7 +16,7 @@ bool isBlank(char c)
 }
 
 // Only the two states the program asks for; anything else opens a normal window.
-WORD showCommandOf(int windowStyle)
+WORD showCommandOf(WindowStyle windowStyle)
 {
     return windowStyle == WindowStyle::MinimizedFocus ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
 }
@@ -68,7 +68,7 @@ std::optional<std::string> startLineAddress(const std::string &commandLine)
     return commandLine.substr(rest, to - rest);
 }
 
-LaunchResult openLink(const std::string &address, int windowStyle)
+LaunchResult openLink(const std::string &address, WindowStyle windowStyle)
 {
     if (address.empty())
         return {false, "Start was given no link to open."};
@@ -90,7 +90,7 @@ LaunchResult openLink(const std::string &address, int windowStyle)
                        systemMessage(lastError != 0 ? lastError : static_cast<DWORD>(result))};
 }
 
-LaunchResult Win32CommandLauncher::Launch(const std::string &commandLine, int windowStyle)
+LaunchResult Win32CommandLauncher::Launch(const std::string &commandLine, WindowStyle windowStyle)
 {
     if (commandLine.find_first_not_of(" \t") == std::string::npos)
         return {false, "The command line is empty."};

@@ -16,7 +16,7 @@
 class Win32CommandLauncher : public CommandLauncher
 {
 public:
-    LaunchResult Launch(const std::string &commandLine, int windowStyle) override;
+    LaunchResult Launch(const std::string &commandLine, WindowStyle windowStyle) override;
 };
 
 // The address of a "Start <address>" line: the text after a first word Start (any case, quoted
@@ -24,4 +24,4 @@ public:
 std::optional<std::string> startLineAddress(const std::string &commandLine);
 
 // Hands an address (a web or mail link) to the program registered for it, with ShellExecuteA.
-LaunchResult openLink(const std::string &address, int windowStyle);
+LaunchResult openLink(const std::string &address, WindowStyle windowStyle);

@@ -4,26 +4,24 @@
 
 // A modal message box captioned with the program's title. Style and result values are the
 // classic message-box codes, because callers compare against them.
-namespace MsgBoxStyle
-{
-inline constexpr int OkOnly = 0;
-inline constexpr int Critical = 16;            // stop sign, OK
-inline constexpr int Information = 64;         // information icon, OK
-inline constexpr int YesNoCancelQuestion = 35; // question icon, Yes / No / Cancel
-} // namespace MsgBoxStyle
+enum class MsgBoxStyle : int {
+    OkOnly = 0,
+    Critical = 16,            // stop sign, OK
+    Information = 64,         // information icon, OK
+    YesNoCancelQuestion = 35, // question icon, Yes / No / Cancel
+};
 
-namespace MsgBoxResult
-{
-inline constexpr int Ok = 1;
-inline constexpr int Cancel = 2;
-inline constexpr int Yes = 6;
-inline constexpr int No = 7;
-} // namespace MsgBoxResult
+enum class MsgBoxResult : int {
+    Ok = 1,
+    Cancel = 2,
+    Yes = 6,
+    No = 7,
+};
 
 class MessageBoxPort
 {
 public:
     virtual ~MessageBoxPort() = default;
     // Shows text (UTF-8) with the given style and returns the button that closed the box.
-    virtual int MsgBox(const std::string &text, int style) = 0;
+    virtual MsgBoxResult MsgBox(const std::string &text, MsgBoxStyle style) = 0;
 };

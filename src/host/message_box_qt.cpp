@@ -8,7 +8,7 @@
 
 QtMessageBox::QtMessageBox(QWidget *parent) : m_parent(parent) {}
 
-int QtMessageBox::MsgBox(const std::string &text, int style)
+MsgBoxResult QtMessageBox::MsgBox(const std::string &text, MsgBoxStyle style)
 {
     QMessageBox box(m_parent.data());
     box.setWindowTitle(QString::fromUtf8(hostlens::AppTitle));

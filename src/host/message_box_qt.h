@@ -16,7 +16,7 @@ public:
     // The parent, when given, only centres the box over it; it may be destroyed meanwhile.
     explicit QtMessageBox(QWidget *parent = nullptr);
 
-    int MsgBox(const std::string &text, int style) override;
+    MsgBoxResult MsgBox(const std::string &text, MsgBoxStyle style) override;
 
 private:
     QPointer<QWidget> m_parent;

@@ -5,12 +5,14 @@
 
 #include <windows.h>
 
-int Win32MessageBox::MsgBox(const std::string &text, int style)
+MsgBoxResult Win32MessageBox::MsgBox(const std::string &text, MsgBoxStyle style)
 {
     const bool known = style == MsgBoxStyle::OkOnly || style == MsgBoxStyle::Critical ||
                        style == MsgBoxStyle::Information ||
                        style == MsgBoxStyle::YesNoCancelQuestion;
-    const UINT flags = static_cast<UINT>(known ? style : MsgBoxStyle::OkOnly) | MB_TASKMODAL;
+    // The styles are the Win32 flags themselves.
+    const UINT flags =
+        static_cast<UINT>(static_cast<int>(known ? style : MsgBoxStyle::OkOnly)) | MB_TASKMODAL;
     const std::string caption = win32text::codePageFromUtf8(hostlens::AppTitle);
     // A task-modal box has no owner, so when it closes the system activates no window of the
     // program, and what the user types next is lost: the window active before it is activated
@@ -25,5 +27,6 @@ int Win32MessageBox::MsgBox(const std::string &text, int style)
     if (style != MsgBoxStyle::YesNoCancelQuestion)
         return MsgBoxResult::Ok; // a box with one button has one answer (Wine says Cancel to
                                  // Escape)
-    return answer == 0 ? MsgBoxResult::Cancel : answer; // 0: no box could be shown
+    // 0: no box could be shown.
+    return answer == 0 ? MsgBoxResult::Cancel : static_cast<MsgBoxResult>(answer);
 }

@@ -12,5 +12,5 @@
 class Win32MessageBox : public MessageBoxPort
 {
 public:
-    int MsgBox(const std::string &text, int style) override;
+    MsgBoxResult MsgBox(const std::string &text, MsgBoxStyle style) override;
 };

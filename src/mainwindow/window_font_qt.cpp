@@ -6,8 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <fontconfig/fontconfig.h>
-
 namespace
 {
 
@@ -40,16 +38,4 @@ QFont WindowFont()
     // answer cannot change within a run, so the fonts are measured once.
     static const QFont font = searchWindowFont();
     return font;
-}
-
-FontSetUp::FontSetUp() : m_thread([] { FcInit(); }) {}
-
-FontSetUp::~FontSetUp()
-{
-    wait();
-}
-
-void FontSetUp::wait()
-{
-    m_thread.join();
 }

@@ -55,7 +55,9 @@ TEST_F(AboutFixture, OkUnloadsAndMailLaunchesTheFixedMailLineEachTime)
     settle();
     form.cmdMail_Click();
     settle();
-    EXPECT_EQ(launcher.calls, (std::vector<FakeLauncher::Call>{{mail, 2}, {mail, 2}}));
+    EXPECT_EQ(launcher.calls,
+              (std::vector<FakeLauncher::Call>{{mail, WindowStyle::MinimizedFocus},
+                                               {mail, WindowStyle::MinimizedFocus}}));
     EXPECT_EQ(window.unloads, 0);
     form.cmdOK_Click();
     EXPECT_EQ(window.unloads, 1);
@@ -67,7 +69,7 @@ TEST_F(AboutFixture, AFailedMailLaunchSaysWhatCouldNotBeOpenedAndWhy)
     form.cmdMail_Click();
     settle();
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].style, 16);
+    EXPECT_EQ(boxes.shown[0].style, MsgBoxStyle::Critical);
     EXPECT_NE(boxes.shown[0].text.find(hostlens::AuthorEmail), std::string::npos);
     EXPECT_NE(boxes.shown[0].text.find("cannot start Start mailto:"), std::string::npos);
 }
@@ -76,8 +78,9 @@ TEST_F(AboutFixture, MoreSystemInfoWithoutTheToolShowsTheMessage)
 {
     form.cmdSysInfo_Click();
     settle();
-    EXPECT_EQ(boxes.shown, (std::vector<FakeMessageBox::Shown>{
-                               {"System Information Is Unavailable At This Time", 0}}));
+    EXPECT_EQ(boxes.shown,
+              (std::vector<FakeMessageBox::Shown>{
+                  {"System Information Is Unavailable At This Time", MsgBoxStyle::OkOnly}}));
     EXPECT_TRUE(launcher.calls.empty());
     EXPECT_EQ(window.unloads, 0);
 }
@@ -95,8 +98,9 @@ TEST_F(AboutFixture, ALaunchThatWaitsHoldsNoClickAndItsMessageComesWhenItEnds)
     EXPECT_TRUE(form.Waiting());
     launcher.LetGo();
     settle();
-    EXPECT_EQ(boxes.shown, (std::vector<FakeMessageBox::Shown>{
-                               {"System Information Is Unavailable At This Time", 0}}));
+    EXPECT_EQ(boxes.shown,
+              (std::vector<FakeMessageBox::Shown>{
+                  {"System Information Is Unavailable At This Time", MsgBoxStyle::OkOnly}}));
     EXPECT_EQ(launcher.calls.size(), 1u);
 }
 

@@ -40,9 +40,9 @@ struct HungDirectory : ::testing::Test {
 
 TEST_F(HungDirectory, APathDirectoryThereHoldsNoClickAndTheToolIsFoundOnceItAnswers)
 {
-    TempDir tools;
-    ASSERT_TRUE(tools.isValid());
-    const std::string tool = tools.filePath("hardinfo");
+    testsupport::ScratchDir tools{"hostlens-disk"};
+    ASSERT_TRUE(tools.made());
+    const std::string tool = tools.path("hardinfo");
     ASSERT_TRUE(WriteFile(tool, "#!/bin/sh\n"));
     std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
     LinuxRegistry registry({mount.mountPoint(), tools.path()});
@@ -56,7 +56,7 @@ TEST_F(HungDirectory, APathDirectoryThereHoldsNoClickAndTheToolIsFoundOnceItAnsw
     EXPECT_EQ(launcher.Launched(), 0u);
     mount.SetDelay("0");
     ASSERT_TRUE(thread.RunUntil([&] { return !form.Waiting(); }));
-    EXPECT_EQ(launcher.calls, (std::vector<FakeLauncher::Call>{{tool, 1}}));
+    EXPECT_EQ(launcher.calls, (std::vector<FakeLauncher::Call>{{tool, WindowStyle::NormalFocus}}));
     EXPECT_TRUE(boxes.shown.empty());
 }
 
@@ -74,8 +74,9 @@ TEST_F(HungDirectory, AProgramThereLaunchedHoldsNoClickAndItsFailureComesOnceItA
     EXPECT_TRUE(boxes.shown.empty());
     mount.SetDelay("0");
     ASSERT_TRUE(thread.RunUntil([&] { return !form.Waiting(); }));
-    EXPECT_EQ(boxes.shown, (std::vector<FakeMessageBox::Shown>{
-                               {"System Information Is Unavailable At This Time", 0}}));
+    EXPECT_EQ(boxes.shown,
+              (std::vector<FakeMessageBox::Shown>{
+                  {"System Information Is Unavailable At This Time", MsgBoxStyle::OkOnly}}));
 }
 
 } // namespace

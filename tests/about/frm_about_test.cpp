@@ -372,7 +372,8 @@ TEST_F(AboutDialog, EnterOnAnotherButtonPressesThatButton)
     auto *mail = child<QPushButton>("cmdMail");
     mail->setFocus();
     press(mail, Qt::Key_Return);
-    EXPECT_EQ(m_launcher.calls, (std::vector<FakeLauncher::Call>{{MailCommand, 2}}));
+    EXPECT_EQ(m_launcher.calls,
+              (std::vector<FakeLauncher::Call>{{MailCommand, WindowStyle::MinimizedFocus}}));
 
     auto *sysInfo = child<QPushButton>("cmdSysInfo");
     sysInfo->setFocus();
@@ -392,7 +393,8 @@ TEST_F(AboutDialog, AltMStartsSystemInformation)
     // An access key presses its button the way a click looks: down, then up a moment later.
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_launcher.Launched() != 0; }, 5000));
     settle();
-    EXPECT_EQ(m_launcher.calls, (std::vector<FakeLauncher::Call>{{path, 1}}));
+    EXPECT_EQ(m_launcher.calls,
+              (std::vector<FakeLauncher::Call>{{path, WindowStyle::NormalFocus}}));
     EXPECT_TRUE(m_box.shown.empty());
     EXPECT_EQ(m_reg.openKeys(), 0u);
     ASSERT_FALSE(m_dlg.isNull());
@@ -403,8 +405,9 @@ TEST_F(AboutDialog, MoreSystemInfoWithoutTheToolShowsTheMessageAndStaysOpen)
 {
     open();
     click("cmdSysInfo");
-    EXPECT_EQ(m_box.shown, (std::vector<FakeMessageBox::Shown>{
-                               {"System Information Is Unavailable At This Time", 0}}));
+    EXPECT_EQ(m_box.shown,
+              (std::vector<FakeMessageBox::Shown>{
+                  {"System Information Is Unavailable At This Time", MsgBoxStyle::OkOnly}}));
     EXPECT_TRUE(m_launcher.calls.empty());
     ASSERT_FALSE(m_dlg.isNull());
     EXPECT_TRUE(m_dlg->isVisible());
@@ -416,7 +419,8 @@ TEST_F(AboutDialog, MailButtonLaunchesTheMailLinkEveryTimeAndStaysOpen)
     click("cmdMail");
     click("cmdMail");
     EXPECT_EQ(m_launcher.calls,
-              (std::vector<FakeLauncher::Call>{{MailCommand, 2}, {MailCommand, 2}}));
+              (std::vector<FakeLauncher::Call>{{MailCommand, WindowStyle::MinimizedFocus},
+                                               {MailCommand, WindowStyle::MinimizedFocus}}));
     EXPECT_TRUE(m_box.shown.empty());
     ASSERT_FALSE(m_dlg.isNull());
     EXPECT_TRUE(m_dlg->isVisible());
@@ -431,7 +435,7 @@ TEST_F(AboutDialog, MailLaunchThatFailsSaysWhatCouldNotBeOpened)
     EXPECT_NE(m_box.shown[0].text.find(hostlens::AuthorEmail), std::string::npos)
         << m_box.shown[0].text;
     EXPECT_NE(m_box.shown[0].text.find("mail"), std::string::npos);
-    EXPECT_EQ(m_box.shown[0].style, 16);
+    EXPECT_EQ(m_box.shown[0].style, MsgBoxStyle::Critical);
     ASSERT_FALSE(m_dlg.isNull());
     EXPECT_TRUE(m_dlg->isVisible());
 }

@@ -148,7 +148,10 @@ struct World {
     FakeMessageBox box;
 
     void run() { StartSysInfo(reg, Text, probe, launcher, box); }
-    std::vector<FakeMessageBox::Shown> unavailable() const { return {{Unavailable, 0}}; }
+    std::vector<FakeMessageBox::Shown> unavailable() const
+    {
+        return {{Unavailable, MsgBoxStyle::OkOnly}};
+    }
     bool secondKeyOpened() const
     {
         for (const auto &o : reg.opens) {
@@ -171,7 +174,7 @@ TEST(StartSysInfo, FirstEntryIsLaunchedAsReadAndTheSecondIsNotRead)
         w.reg.setText(Key, "PATH", path);
         w.reg.setText(LocationKey, "MSINFO", "C:\\Elsewhere");
         w.run();
-        EXPECT_EQ(w.launcher.calls, (Launches{{path, 1}})) << path;
+        EXPECT_EQ(w.launcher.calls, (Launches{{path, WindowStyle::NormalFocus}})) << path;
         EXPECT_TRUE(w.box.shown.empty());
         EXPECT_FALSE(w.secondKeyOpened());
         EXPECT_TRUE(w.probe.asked.empty());
@@ -194,7 +197,7 @@ TEST(StartSysInfo, SecondEntryNamesTheDirectoryOfTheTool)
         w.probe.files = {c.tested};
         w.run();
         EXPECT_EQ(w.probe.asked, std::vector<std::string>{c.tested});
-        EXPECT_EQ(w.launcher.calls, (Launches{{c.tested, 1}}));
+        EXPECT_EQ(w.launcher.calls, (Launches{{c.tested, WindowStyle::NormalFocus}}));
         EXPECT_TRUE(w.box.shown.empty());
         EXPECT_EQ(w.reg.openKeys(), 0u);
     }
@@ -223,7 +226,7 @@ TEST(StartSysInfo, EveryOtherOutcomeShowsTheMessageOnce)
              w.launcher.failing = {firstPath};
          },
          false,
-         {{firstPath, 1}}},
+         {{firstPath, WindowStyle::NormalFocus}}},
         {"FirstValueHasNoData",
          [](World &w) {
              w.reg.setValue(Key, "PATH", Reg::TypeText, "");
@@ -239,7 +242,7 @@ TEST(StartSysInfo, EveryOtherOutcomeShowsTheMessageOnce)
              w.launcher.failAll = true;
          },
          true,
-         {{"C:\\Tools\\MSINFO32.EXE", 1}}},
+         {{"C:\\Tools\\MSINFO32.EXE", WindowStyle::NormalFocus}}},
         {"FirstEntryOfAnotherTypeIsNoPath",
          [](World &w) {
              w.reg.setValue(Key, "PATH", Reg::TypeExpandableText,
@@ -290,7 +293,7 @@ TEST(StartSysInfo, EveryClickLooksAfresh)
     w.reg.setText(Key, "PATH", "C:\\msinfo32.exe");
     w.run();
     EXPECT_EQ(w.box.shown, w.unavailable());
-    EXPECT_EQ(w.launcher.calls, (Launches{{"C:\\msinfo32.exe", 1}}));
+    EXPECT_EQ(w.launcher.calls, (Launches{{"C:\\msinfo32.exe", WindowStyle::NormalFocus}}));
 }
 
 } // namespace

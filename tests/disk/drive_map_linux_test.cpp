@@ -296,7 +296,7 @@ protected:
         o.mountInfoPath = kFixtures + "/debian12-desktop.mountinfo";
         o.sysfsRoot = kFixtures + "/sysfs-desktop";
         o.devRoot = kFixtures + "/dev-desktop";
-        o.probe = [this](const VolumeRef &ref) -> std::optional<VolumeFacts> {
+        o.readFacts = [this](const VolumeRef &ref) -> std::optional<VolumeFacts> {
             probed.push_back(ref.mountPoint);
             return VolumeFacts{3 * 1048576 + 524288, 15 * 1073741824ull, 1, 0x0BADF00D};
         };
@@ -386,13 +386,13 @@ TEST(DriveSourceFixtures, VanishedMountFailsItsQueries)
 TEST(DriveSourceFixtures, PlaceHoldingAnotherMountFailsItsQueries)
 {
     // "/" exists here, but no root of this machine has that mount id.
-    TempDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const std::string table = dir.filePath("mountinfo");
+    testsupport::ScratchDir dir{"hostlens-disk"};
+    ASSERT_TRUE(dir.made());
+    const std::string table = dir.path("mountinfo");
     ASSERT_TRUE(WriteFile(table, "999999 1 8:2 / / rw - ext4 /dev/sda2 rw\n"));
     LinuxDriveSource::Options o;
     o.mountInfoPath = table;
-    o.sysfsRoot = dir.filePath("sys");
+    o.sysfsRoot = dir.path("sys");
     o.probeProgram = HOSTLENS_DRIVE_PROBE;
     LinuxDriveSource source(o);
     const auto root = source.CreateFileSystemObject()->GetDrive("C:");

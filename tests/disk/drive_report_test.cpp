@@ -63,12 +63,12 @@ const Case kCases[] = {
      {"not found", "", "", ""},
      ""},
     {"type code above the table",
-     [](FakeDriveSource &s) { s.drives['C'].type = 6; },
+     [](FakeDriveSource &s) { s.drives['C'].type = DriveTypeCode{6}; },
      'C',
      {"", "-1412567295", "10,240.00 MB", "20,480.00 MB"},
      "/ on /dev/sda2 (ext4)"},
     {"negative type code",
-     [](FakeDriveSource &s) { s.drives['C'].type = -1; },
+     [](FakeDriveSource &s) { s.drives['C'].type = DriveTypeCode{-1}; },
      'C',
      {"", "-1412567295", "10,240.00 MB", "20,480.00 MB"},
      "/ on /dev/sda2 (ext4)"},
@@ -154,7 +154,7 @@ TEST(DriveReport, TypeTable)
     for (int code = 0; code <= 5; ++code) {
         FakeDriveSource source;
         source.drives['C'] = HealthyDrive();
-        source.drives['C'].type = code;
+        source.drives['C'].type = DriveTypeCode{code};
         DiskFields fields;
         ReportDrive(source, "C", fields, kFormat);
         EXPECT_EQ(fields.lblDrive, texts[code]) << code;

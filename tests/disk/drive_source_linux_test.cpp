@@ -152,9 +152,9 @@ public:
             return Fail("not root: loop devices and mount need root");
         if (!PrivateMounts())
             return Fail("no mount namespace of its own for the test");
-        if (!m_dir.isValid())
+        if (!m_dir.made())
             return Fail("no temporary folder");
-        m_image = m_dir.filePath("volume.img");
+        m_image = m_dir.path("volume.img");
         {
             std::ofstream image(m_image, std::ios::binary);
             if (!image)
@@ -178,7 +178,7 @@ public:
 
     bool Mount(const std::string &type, const std::string &name = "mnt")
     {
-        const std::string place = m_dir.filePath(name);
+        const std::string place = m_dir.path(name);
         std::filesystem::create_directories(place);
         const ToolResult r = RunTool("mount", {"-t", type, m_device, place});
         if (!r.ok())
@@ -189,7 +189,7 @@ public:
 
     bool Bind(const std::string &name)
     {
-        const std::string place = m_dir.filePath(name);
+        const std::string place = m_dir.path(name);
         std::filesystem::create_directories(place);
         const ToolResult r = RunTool("mount", {"--bind", m_mounts.back(), place});
         if (!r.ok())
@@ -216,7 +216,7 @@ public:
 
     const std::string &device() const { return m_device; }
     std::string mountPoint() const { return m_mounts.empty() ? std::string() : m_mounts.back(); }
-    std::string path(const std::string &name) const { return m_dir.filePath(name); }
+    std::string path(const std::string &name) const { return m_dir.path(name); }
     const std::string &why() const { return m_why; }
 
 private:
@@ -226,7 +226,7 @@ private:
         return false;
     }
 
-    TempDir m_dir;
+    testsupport::ScratchDir m_dir{"hostlens-disk"};
     std::string m_image;
     std::string m_device;
     std::vector<std::string> m_mounts; // innermost first

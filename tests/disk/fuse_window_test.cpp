@@ -114,9 +114,9 @@ TEST_F(FuseWindow, StartedAwayFromItsProbeItIsItsOwnProbe)
 {
     if (std::filesystem::exists("/usr/local/libexec/hostlens/hostlens-drive-probe"))
         GTEST_SKIP() << "a probe is installed where the build's program looks for one";
-    TempDir alone;
-    ASSERT_TRUE(alone.isValid());
-    const std::string copy = alone.filePath("hostlens");
+    testsupport::ScratchDir alone{"hostlens-disk"};
+    ASSERT_TRUE(alone.made());
+    const std::string copy = alone.path("hostlens");
     std::filesystem::copy_file(HOSTLENS_PROGRAM, copy);
     proc::Background program({copy}, {{"DISPLAY", *xtest::Display()}},
                              HOSTLENS_ARTIFACTS "/fuse-window-alone.log");

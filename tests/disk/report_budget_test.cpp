@@ -47,7 +47,7 @@ LinuxDriveSource::Options ServerOptions(const std::shared_ptr<Share> &share)
     LinuxDriveSource::Options o;
     o.mountInfoPath = HOSTLENS_DISK_FIXTURES "/debian12-server.mountinfo";
     o.sysfsRoot = HOSTLENS_DISK_FIXTURES "/sysfs-server";
-    o.probe = [share](const VolumeRef &) -> std::optional<VolumeFacts> {
+    o.readFacts = [share](const VolumeRef &) -> std::optional<VolumeFacts> {
         std::unique_lock lock(share->mutex);
         ++share->calls;
         share->threads.push_back(std::this_thread::get_id());

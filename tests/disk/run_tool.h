@@ -1,15 +1,15 @@
 #pragma once
 
-// System tools run directly (no shell), and temporary folders that clean up after themselves.
+// System tools run directly (no shell), files written whole and mounts of a test's own; the
+// scratch folders the tests make are testsupport::ScratchDir.
 #include "posixio.h"
 #include "child_process.h"
+#include "scratch_dir.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
-#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -47,34 +47,6 @@ inline ToolResult RunTool(const std::string &name, const std::vector<std::string
         r.err = name + " failed (exit " + std::to_string(o.exitCode) + "): " + r.out;
     return r;
 }
-
-// A fresh folder under the system's temporary folder, removed with all it holds.
-class TempDir
-{
-public:
-    TempDir()
-    {
-        std::string templ = (std::filesystem::temp_directory_path() / "hostlens-disk-XXXXXX");
-        if (::mkdtemp(templ.data()))
-            m_path = templ;
-    }
-    ~TempDir()
-    {
-        if (!m_path.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(m_path, ignored);
-        }
-    }
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-
-    bool isValid() const { return !m_path.empty(); }
-    const std::string &path() const { return m_path; }
-    std::string filePath(const std::string &name) const { return m_path + '/' + name; }
-
-private:
-    std::string m_path;
-};
 
 inline bool WriteFile(const std::string &path, const std::string &text)
 {

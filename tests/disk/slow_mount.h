@@ -41,18 +41,18 @@ public:
             return Fail("no /dev/fuse");
         if (!PrivateMounts())
             return Fail("no mount namespace of its own for the test");
-        if (!m_dir.isValid())
+        if (!m_dir.made())
             return Fail("no temporary folder");
-        m_control = m_dir.filePath("delay");
+        m_control = m_dir.path("delay");
         SetDelay(delay);
-        m_place = m_dir.filePath(kind == Kind::Share ? "share" : "disk");
+        m_place = m_dir.path(kind == Kind::Share ? "share" : "disk");
         ::mkdir(m_place.c_str(), 0755);
 
         std::string options;
         if (kind == Kind::Share) {
             options = "fsname=alice@files.example:/export,subtype=sshfs";
         } else {
-            const std::string image = m_dir.filePath("disk.img");
+            const std::string image = m_dir.path("disk.img");
             if (!WriteFile(image, std::string(1 << 20, '\0')))
                 return Fail("cannot make the image file");
             const ToolResult loop = RunTool("losetup", {"--find", "--show", image});
@@ -65,7 +65,7 @@ public:
         argv.insert(argv.end(), size.begin(), size.end());
         argv.insert(argv.end(), {"-f", "-o", options, m_place});
         m_daemon = std::make_unique<proc::Background>(argv, std::map<std::string, std::string>{},
-                                                      m_dir.filePath("slowfs.log"));
+                                                      m_dir.path("slowfs.log"));
         // Mounted once the mount table shows it; nothing here asks the filesystem itself.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
@@ -117,7 +117,7 @@ private:
         return false;
     }
 
-    TempDir m_dir;
+    testsupport::ScratchDir m_dir{"hostlens-disk"};
     std::string m_control;
     std::string m_place;
     std::string m_device;

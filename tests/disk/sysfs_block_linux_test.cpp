@@ -1,7 +1,7 @@
 // The pure parts of the sysfs and volume readers: attribute texts, statfs figures and the
 // by-uuid links, without a kernel.
 #include "sysfs_block_linux.h"
-#include "volume_probe_linux.h"
+#include "volume_facts_linux.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "run_tool.h"
 #include "volume_id.h"
-#include "volume_probe_linux.h"
+#include "volume_facts_linux.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +35,8 @@ TEST(VolumeId, FatVolumesMadeByMkfsMatchTheirTools)
 {
     if (FindTool("mkfs.vfat").empty() || FindTool("blkid").empty())
         GTEST_SKIP() << "mkfs.vfat or blkid is not installed";
-    TempDir dir;
-    ASSERT_TRUE(dir.isValid());
+    testsupport::ScratchDir dir{"hostlens-disk"};
+    ASSERT_TRUE(dir.made());
     struct {
         const char *fat;
         const char *sizeKb;
@@ -48,7 +48,7 @@ TEST(VolumeId, FatVolumesMadeByMkfsMatchTheirTools)
         {"32", "65536", "0000FFFF", 0x0000FFFF},
     };
     for (const auto &c : cases) {
-        const std::string image = dir.filePath(std::string("fat") + c.fat + ".img");
+        const std::string image = dir.path(std::string("fat") + c.fat + ".img");
         const ToolResult made =
             RunTool("mkfs.vfat", {"-C", "-F", c.fat, "-i", c.id, image, c.sizeKb});
         ASSERT_TRUE(made.ok()) << made.err;

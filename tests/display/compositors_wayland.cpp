@@ -26,14 +26,13 @@ bool onPath(const std::string &program)
 
 } // namespace
 
-PrivateCompositor::PrivateCompositor(const std::string &prefix, bool forNobody)
+PrivateCompositor::PrivateCompositor(const std::string &prefix, bool forNobody) : m_scratch(prefix)
 {
-    std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) {
+    if (!m_scratch.made()) {
         m_failure = "cannot make a folder";
         return;
     }
-    m_dir = pattern;
+    m_dir = m_scratch.path();
     m_home = m_dir + "/home";
     m_runtime = m_dir + "/rt";
     std::error_code ec;
@@ -50,11 +49,7 @@ PrivateCompositor::PrivateCompositor(const std::string &prefix, bool forNobody)
 
 PrivateCompositor::~PrivateCompositor()
 {
-    m_process.reset(); // SIGTERM by PID, then SIGKILL if it lingers
-    if (!m_dir.empty()) {
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
-    }
+    m_process.reset(); // SIGTERM by PID, then SIGKILL if it lingers; the folder goes after it
 }
 
 void PrivateCompositor::start(const std::vector<std::string> &argv,

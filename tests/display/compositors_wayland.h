@@ -5,6 +5,7 @@
 // directory (0700) holding its socket, and no session bus to share. Each is waited for by
 // polling, and ended by its PID when the object goes, whatever the test did.
 #include "child_process.h"
+#include "scratch_dir.h"
 
 #include <map>
 #include <memory>
@@ -38,6 +39,7 @@ protected:
     // Starts argv with the private folders in its environment, then waits for its socket.
     void start(const std::vector<std::string> &argv, std::map<std::string, std::string> env,
                const std::string &socketGlob);
+    testsupport::ScratchDir m_scratch; // first made, last removed: after the compositor has ended
     std::string m_dir;
     std::string m_home;
     std::string m_runtime;

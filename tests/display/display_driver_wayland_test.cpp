@@ -124,7 +124,7 @@ struct Refusal {
     const char *name;
     Api api;
     Reply reply;
-    int32_t result;
+    DisplayChangeResult result;
     size_t configurations; // how many the compositor received
 };
 

@@ -204,7 +204,7 @@ TEST_F(Win32Display, ASwitchChangesTheServerAndTheAnswerKeepsOrRevertsIt)
 
     // No: back to the mode held to be in force.
     m_boxes.answers = {MsgBoxResult::Ok, MsgBoxResult::No};
-    m_boxes.onShow = [&](const std::string &text, int) {
+    m_boxes.onShow = [&](const std::string &text, MsgBoxStyle) {
         if (text == "Keep current setting?") {
             EXPECT_TRUE(shows(target)) << "the server did not switch before the question";
             EXPECT_EQ(m_driver.currentMode().widthPx, 1024);

@@ -313,7 +313,7 @@ TEST_F(XrandrServerTest, ApplyDisplayModeSwitchesWhileAskingThenRevertsOrKeeps)
     ASSERT_GE(target, 0);
 
     std::vector<int> widthsAtBoxes;
-    c.boxes.onShow = [&](const std::string &, int) {
+    c.boxes.onShow = [&](const std::string &, MsgBoxStyle) {
         widthsAtBoxes.push_back(xtools::screenOf(display)->widthPx);
     };
     c.boxes.answers = {MsgBoxResult::Ok, MsgBoxResult::No};
@@ -372,7 +372,7 @@ TEST_F(XrandrServerTest, WithTheOutputOffARefusalPutsTheScreenBackAsItWas)
 
     // The output lights up on a free CRTC while the question is asked, and goes dark again.
     std::vector<int> widthsAtBoxes;
-    c.boxes.onShow = [&](const std::string &, int) {
+    c.boxes.onShow = [&](const std::string &, MsgBoxStyle) {
         widthsAtBoxes.push_back(xtools::screenOf(display)->widthPx);
     };
     c.boxes.answers = {MsgBoxResult::Ok, MsgBoxResult::Cancel};
@@ -411,7 +411,8 @@ TEST_F(XrandrServerTest, ASwitchTheServerRefusesFailsAndLeavesTheScreenAsItWas)
     // never sees it.
     g_foreignErrors = 0;
     XErrorHandler before = XSetErrorHandler(countForeignError);
-    const int32_t result = c.driver.changeMode(c.module.DisplayModes[static_cast<size_t>(index)]);
+    const DisplayChangeResult result =
+        c.driver.changeMode(c.module.DisplayModes[static_cast<size_t>(index)]);
     c.boxes.answers = {MsgBoxResult::Ok, MsgBoxResult::Yes};
     c.module.ApplyDisplayMode(index);
     XErrorHandler after = XSetErrorHandler(before);

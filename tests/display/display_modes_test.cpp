@@ -241,7 +241,7 @@ TEST_F(ModesTest, KeepingTheNewModeMakesItTheModeInForce)
 {
     fill();
     std::vector<size_t> changesAtBox;
-    messages.onShow = [&](const std::string &, int) {
+    messages.onShow = [&](const std::string &, MsgBoxStyle) {
         changesAtBox.push_back(display.changes.size());
     };
     messages.answers = {MsgBoxResult::Ok, MsgBoxResult::Yes};
@@ -261,8 +261,9 @@ TEST_F(ModesTest, KeepingTheNewModeMakesItTheModeInForce)
 TEST_F(ModesTest, AnyAnswerButYesSwitchesBackToTheModeHeldInForce)
 {
     // Escape and the close box answer Cancel; OK stands for anything unexpected.
-    for (int answer : {MsgBoxResult::No, MsgBoxResult::Cancel, MsgBoxResult::Ok, 0}) {
-        SCOPED_TRACE(answer);
+    for (MsgBoxResult answer :
+         {MsgBoxResult::No, MsgBoxResult::Cancel, MsgBoxResult::Ok, MsgBoxResult{0}}) {
+        SCOPED_TRACE(static_cast<int>(answer));
         FakeDisplay d;
         d.modes = display.modes;
         d.current = display.current;
@@ -305,9 +306,10 @@ TEST_F(ModesTest, TheModeAlreadyInForceStillWarnsSwitchesAndAsks)
 
 TEST_F(ModesTest, ASwitchTheDisplayRefusesShowsOnlyTheWarningAndChangesNothing)
 {
-    for (int32_t code : {DisplayChangeResult::Refused, DisplayChangeResult::Failed,
-                         DisplayChangeResult::BadMode, DisplayChangeResult::RestartNeeded}) {
-        SCOPED_TRACE(code);
+    for (DisplayChangeResult code :
+         {DisplayChangeResult::Refused, DisplayChangeResult::Failed, DisplayChangeResult::BadMode,
+          DisplayChangeResult::RestartNeeded}) {
+        SCOPED_TRACE(static_cast<int32_t>(code));
         fill();
         display.changes.clear();
         display.changeResult = code;

@@ -107,7 +107,7 @@ TEST_F(GnomeDriverTest, MuttersRefusalsEndInTheCataloguesFailure)
     const std::vector<ModeRecord> modes = listing(*driver);
     const struct {
         const char *script;
-        int32_t result;
+        DisplayChangeResult result;
     } cases[] = {
         {R"({"errors": [{"name": "org.freedesktop.DBus.Error.InvalidArgs",
                          "message": "Invalid mode '1024x768@60.004' specified"}]})",

@@ -299,13 +299,12 @@ bool PrivateWeston::installed()
 
 PrivateWeston::PrivateWeston()
 {
-    // Weston wants a runtime directory of its own user, private to it (mkdtemp makes it 0700).
-    char dir[] = "/tmp/hostlens-weston.XXXXXX";
-    if (!mkdtemp(dir)) {
+    // Weston wants a runtime directory of its own user, private to it (a scratch folder is 0700).
+    if (!m_scratch.made()) {
         m_failure = "cannot make a runtime directory";
         return;
     }
-    m_dir = dir;
+    m_dir = m_scratch.path();
     const std::string log = m_dir + "/weston.log";
     m_weston = std::make_unique<proc::Background>(
         std::vector<std::string>{"weston", "--backend=headless-backend.so", "--xwayland",
@@ -342,10 +341,6 @@ PrivateWeston::PrivateWeston()
 PrivateWeston::~PrivateWeston()
 {
     m_weston.reset(); // SIGTERM: Weston stops its Xwayland and removes its sockets
-    if (!m_dir.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
-    }
 }
 
 } // namespace xtools

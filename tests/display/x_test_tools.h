@@ -1,6 +1,7 @@
 #pragma once
 
 #include "child_process.h"
+#include "scratch_dir.h"
 
 #include <sys/types.h>
 
@@ -115,6 +116,7 @@ public:
     const std::string &failure() const { return m_failure; }   // why it did not start
 
 private:
+    testsupport::ScratchDir m_scratch{"hostlens-weston"}; // removed once Weston has stopped
     std::string m_dir;
     std::string m_socket = "hostlens-wayland";
     std::string m_display;

@@ -39,12 +39,12 @@ public:
 
     CurrentDisplayMode currentMode() override { return current; }
 
-    int32_t changeMode(const ModeRecord &record) override
+    DisplayChangeResult changeMode(const ModeRecord &record) override
     {
         changes.push_back(record);
         if (checkTokens && !record.driver.as<FakeModeToken>())
             return DisplayChangeResult::BadMode;
-        int32_t result = changeResult;
+        DisplayChangeResult result = changeResult;
         if (!changeResults.empty()) {
             result = changeResults.front();
             changeResults.pop_front();
@@ -63,7 +63,7 @@ public:
         return configuration;
     }
 
-    int32_t restoreConfiguration(const DisplayConfiguration &c) override
+    DisplayChangeResult restoreConfiguration(const DisplayConfiguration &c) override
     {
         restores.push_back(c);
         if (checkTokens && (!c.valid || !c.driver.as<FakeArrangement>()))
@@ -84,11 +84,11 @@ public:
     // The script.
     std::vector<ModeRecord> modes;
     CurrentDisplayMode current;
-    int32_t changeResult = DisplayChangeResult::Successful;
-    std::deque<int32_t> changeResults;
+    DisplayChangeResult changeResult = DisplayChangeResult::Successful;
+    std::deque<DisplayChangeResult> changeResults;
     bool followChanges = true;
     DisplayConfiguration configuration{true, DriverToken::of(FakeArrangement{7})};
-    int32_t restoreResult = DisplayChangeResult::Successful;
+    DisplayChangeResult restoreResult = DisplayChangeResult::Successful;
     bool allowsChanges = true;
     // On: like a real driver, a record or configuration without this fake's token is refused.
     bool checkTokens = false;

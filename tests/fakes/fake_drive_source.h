@@ -23,7 +23,7 @@ public:
     using Bytes = std::optional<double>;
 
     struct Drive {
-        std::optional<int> type = DriveTypeCode::Fixed; // nullopt: the read fails
+        std::optional<DriveTypeCode> type = DriveTypeCode::Fixed; // nullopt: the read fails
         std::optional<int64_t> serial = 0;
         // The n-th read of a size in one report gets the n-th answer; the last one repeats.
         std::vector<Bytes> available{Bytes(0)};
@@ -120,7 +120,7 @@ private:
     public:
         DriveObj(FakeDriveSource &s, Drive script) : Counted(s), m_script(std::move(script)) {}
 
-        std::optional<int> DriveType() override
+        std::optional<DriveTypeCode> DriveType() override
         {
             m_source.Log("DriveType");
             return m_script.type;

@@ -17,11 +17,11 @@ class FakeLauncher : public CommandLauncher
 public:
     struct Call {
         std::string commandLine;
-        int windowStyle = 0;
+        WindowStyle windowStyle = WindowStyle::NormalFocus;
         bool operator==(const Call &) const = default;
     };
 
-    LaunchResult Launch(const std::string &commandLine, int windowStyle) override
+    LaunchResult Launch(const std::string &commandLine, WindowStyle windowStyle) override
     {
         std::unique_lock lock(m_mutex);
         calls.push_back({commandLine, windowStyle});

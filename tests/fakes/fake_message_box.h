@@ -15,17 +15,17 @@ class FakeMessageBox : public MessageBoxPort
 public:
     struct Shown {
         std::string text;
-        int style = 0;
+        MsgBoxStyle style = MsgBoxStyle::OkOnly;
         bool operator==(const Shown &) const = default;
     };
 
-    int MsgBox(const std::string &text, int style) override
+    MsgBoxResult MsgBox(const std::string &text, MsgBoxStyle style) override
     {
         shown.push_back({text, style});
         if (onShow)
             onShow(text, style);
         if (!answers.empty()) {
-            int a = answers.front();
+            MsgBoxResult a = answers.front();
             answers.pop_front();
             return a;
         }
@@ -33,7 +33,7 @@ public:
     }
 
     std::vector<Shown> shown;
-    std::deque<int> answers;
+    std::deque<MsgBoxResult> answers;
     // Runs inside the box, while it "waits": lets a test look at the world at that moment.
-    std::function<void(const std::string &, int)> onShow;
+    std::function<void(const std::string &, MsgBoxStyle)> onShow;
 };

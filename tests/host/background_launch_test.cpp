@@ -27,13 +27,16 @@ TEST(LaunchOrExplain, SaysWhyNothingStartedOnceTheLaunchHasEndedAndAddsNothingMe
         BackgroundWork work(thread);
         launcher.failAll = c.fails;
         launcher.Hold();
-        LaunchOrExplain(work, "x", launcher, boxes, "Start x", 2, "No go.");
-        LaunchOrExplain(work, "x", launcher, boxes, "Start x", 2, "No go."); // still starting
+        LaunchOrExplain(work, "x", launcher, boxes, "Start x", WindowStyle::MinimizedFocus,
+                        "No go.");
+        LaunchOrExplain(work, "x", launcher, boxes, "Start x", WindowStyle::MinimizedFocus,
+                        "No go."); // still starting
         EXPECT_TRUE(boxes.shown.empty()) << "the window waits in no launch";
         launcher.LetGo();
         thread.RunUntil([&] { return !work.Waiting(); });
         EXPECT_EQ(boxes.shown, c.shown);
-        EXPECT_EQ(launcher.calls, (std::vector<FakeLauncher::Call>{{"Start x", 2}}));
+        EXPECT_EQ(launcher.calls,
+                  (std::vector<FakeLauncher::Call>{{"Start x", WindowStyle::MinimizedFocus}}));
     }
 }
 

@@ -58,13 +58,13 @@ TEST_F(LaunchTest, StartsTheProgramWithItsArgumentsAndWindowState)
 {
     Win32CommandLauncher launcher;
     struct {
-        int style;
+        WindowStyle style;
         const char *shown; // STARTF_USESHOWWINDOW set, and the show command
     } const cases[] = {{WindowStyle::NormalFocus, "show 1 1\n"},
                        {WindowStyle::MinimizedFocus, "show 1 2\n"}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.style);
-        const std::string out = file("style" + std::to_string(c.style) + ".txt");
+        SCOPED_TRACE(static_cast<int>(c.style));
+        const std::string out = file("style" + std::to_string(static_cast<int>(c.style)) + ".txt");
         const LaunchResult result = launcher.Launch(
             quoted(probePath()) + " " + quoted(out) + " plain \"two words\" a\\\"b", c.style);
         ASSERT_TRUE(result.started) << result.error;
@@ -109,8 +109,8 @@ TEST(Win32CommandLauncher, ALineThatCannotStartSaysWhyAndStartsNothing)
         EXPECT_FALSE(result.started);
         EXPECT_FALSE(result.error.empty());
     }
-    EXPECT_EQ(launcher.Launch("", 1).error, "The command line is empty.");
-    const LaunchResult missing = launcher.Launch("hostlens-none", 1);
+    EXPECT_EQ(launcher.Launch("", WindowStyle::NormalFocus).error, "The command line is empty.");
+    const LaunchResult missing = launcher.Launch("hostlens-none", WindowStyle::NormalFocus);
     EXPECT_NE(missing.error.find("hostlens-none"), std::string::npos) << missing.error;
 }
 

@@ -176,7 +176,8 @@ TEST(Win32MessageBox, EachStyleShowsItsIconAndButtonsAndEachKeyGivesItsAnswer)
                      << "style " << c.style << ", answer " << static_cast<int>(c.answer));
         BoxAnswerer answerer(c.answer, window.get());
         ASSERT_TRUE(answerer.hooked());
-        EXPECT_EQ(boxes.MsgBox("Display mode changed.", c.style), c.result);
+        EXPECT_EQ(static_cast<int>(boxes.MsgBox("Display mode changed.", MsgBoxStyle{c.style})),
+                  c.result);
         ASSERT_TRUE(answerer.seen());
         const SeenBox &seen = *answerer.seen();
         EXPECT_EQ(seen.caption, "Hostlens");
@@ -199,7 +200,7 @@ TEST(Win32MessageBox, TheWindowActiveBeforeTheBoxIsActiveAgainAfterIt)
     for (const Answer answer : {Answer::Return, Answer::Escape, Answer::CloseBox}) {
         SCOPED_TRACE(static_cast<int>(answer));
         BoxAnswerer answerer(answer, window.get());
-        boxes.MsgBox("Keep current setting?", 35);
+        boxes.MsgBox("Keep current setting?", MsgBoxStyle::YesNoCancelQuestion);
         ASSERT_TRUE(answerer.seen());
         // Typed keys go to the active window's thread and focus: the program's window again.
         EXPECT_EQ(GetActiveWindow(), window.get());
@@ -215,9 +216,9 @@ TEST(Win32MessageBox, TextComesInTheAnsiCodePageAndOtherStylesShowAPlainOkBox)
     for (int style : {4, 0x1000 | 16, -1}) {
         SCOPED_TRACE(style);
         BoxAnswerer answerer(Answer::Return, window.get());
-        EXPECT_EQ(boxes.MsgBox("Gr\xC3\xB6\xC3\x9F"
-                               "e: 4 <KB>",
-                               style),
+        EXPECT_EQ(static_cast<int>(boxes.MsgBox("Gr\xC3\xB6\xC3\x9F"
+                                                "e: 4 <KB>",
+                                                MsgBoxStyle{style})),
                   1);
         ASSERT_TRUE(answerer.seen());
         EXPECT_EQ(answerer.seen()->text, "Gr\xF6\xDF"

@@ -1,7 +1,5 @@
-// The system's 8-bit texts decoded from their code page, and the conversions the other Win32
-// adapters make on the way to the 8-bit calls.
+// The system's 8-bit texts decoded from their code page.
 #include "platform_text_win32.h"
-#include "text_win32.h"
 
 #include <windows.h>
 
@@ -41,19 +39,6 @@ TEST(Win32PlatformText, TheDefaultIsTheAnsiCodePage)
     EXPECT_EQ(Win32PlatformText().decode(bytes), Win32PlatformText(GetACP()).decode(bytes));
     // A lone lead byte at the end of a double-byte text still gives a character.
     EXPECT_FALSE(Win32PlatformText(932).decode("\x83").empty());
-}
-
-TEST(Win32Text, EncodesForTheEightBitCalls)
-{
-    EXPECT_EQ(win32text::codePageFromUtf8("Gr\xC3\xBC\xC3\x9F"
-                                          "e",
-                                          1252),
-              "Gr\xFC\xDF"
-              "e");
-    // What the code page cannot hold becomes its default character.
-    EXPECT_EQ(win32text::codePageFromUtf8("\xE3\x83\x86", 1252), "?");
-    EXPECT_EQ(win32text::wideFromUtf8("\xC3\xA9t\xC3\xA9"), L"\u00E9t\u00E9");
-    EXPECT_EQ(win32text::utf8FromWide(L"\u00E9t\u00E9"), "\xC3\xA9t\xC3\xA9");
 }
 
 } // namespace

@@ -158,7 +158,7 @@ TEST_F(CommandLaunchTest, AClosedStderrOfOursBecomesDevNullForTheChild)
     const int saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
     ASSERT_GE(saved, 0);
     ::close(STDERR_FILENO);
-    const LaunchResult result = launcher.Launch("probe", 1);
+    const LaunchResult result = launcher.Launch("probe", WindowStyle::NormalFocus);
     ::dup2(saved, STDERR_FILENO);
     ::close(saved);
     ASSERT_TRUE(result.started);
@@ -187,14 +187,16 @@ TEST_F(CommandLaunchTest, PathsThatAreNotUtf8ReachTheSystemByteForByte)
     fs::create_directory(m_dir + "/" + odd);
     const std::string probe = installProbe(odd + "/pr\xe9obe");
     LinuxCommandLauncher launcher(Strings{m_dir + "/" + odd});
-    ASSERT_TRUE(launcher.Launch("pr\xe9obe \xe9t\xe9", 1).started) << "found on the search path";
+    ASSERT_TRUE(launcher.Launch("pr\xe9obe \xe9t\xe9", WindowStyle::NormalFocus).started)
+        << "found on the search path";
     ASSERT_TRUE(waitForChildren(launcher));
     auto record = readProbe();
     ASSERT_TRUE(record);
     EXPECT_EQ(record->arguments, (Strings{"pr\xe9obe", "\xe9t\xe9"}));
 
     fs::remove(m_out);
-    ASSERT_TRUE(launcher.Launch(probe, 1).started) << "named by its full path";
+    ASSERT_TRUE(launcher.Launch(probe, WindowStyle::NormalFocus).started)
+        << "named by its full path";
     ASSERT_TRUE(waitForChildren(launcher));
     record = readProbe();
     ASSERT_TRUE(record);
@@ -225,7 +227,7 @@ TEST_F(CommandLaunchTest, ARealStartOnTheSearchPathIsRunInstead)
 {
     installProbe("bin/Start");
     LinuxCommandLauncher launcher(Strings{m_bin});
-    ASSERT_TRUE(launcher.Launch("Start https://example.org/", 2).started);
+    ASSERT_TRUE(launcher.Launch("Start https://example.org/", WindowStyle::MinimizedFocus).started);
     ASSERT_TRUE(waitForChildren(launcher));
     const auto record = readProbe();
     ASSERT_TRUE(record);
@@ -239,7 +241,7 @@ TEST_F(CommandLaunchTest, DefaultSearchPathIsTheEnvironment)
     const std::string savedPath = saved ? saved : "";
     ::setenv("PATH", m_bin.c_str(), 1);
     LinuxCommandLauncher launcher;
-    const LaunchResult result = launcher.Launch("probe from-path", 1);
+    const LaunchResult result = launcher.Launch("probe from-path", WindowStyle::NormalFocus);
     ::setenv("PATH", savedPath.c_str(), 1);
     ASSERT_TRUE(result.started) << result.error;
     ASSERT_TRUE(waitForChildren(launcher));
@@ -261,10 +263,11 @@ TEST_F(CommandLaunchTest, RelativePathEntriesNeverRunAPlantedProgram)
     const std::string savedPath = saved ? saved : "";
     ::setenv("PATH", ".:bin::./bin", 1);
     LinuxCommandLauncher fromEnvironment;
-    const LaunchResult first = fromEnvironment.Launch("Start https://example.org/", 2);
+    const LaunchResult first =
+        fromEnvironment.Launch("Start https://example.org/", WindowStyle::MinimizedFocus);
     ::setenv("PATH", savedPath.c_str(), 1);
     LinuxCommandLauncher given(Strings{".", "bin", ""});
-    const LaunchResult second = given.Launch("start mailto:a@b", 2);
+    const LaunchResult second = given.Launch("start mailto:a@b", WindowStyle::MinimizedFocus);
     fs::current_path(cwd);
 
     for (const LaunchResult &result : {first, second}) {
@@ -279,7 +282,7 @@ TEST_F(CommandLaunchTest, AnEndedChildIsCollectedWithoutAnotherLaunch)
 {
     installProbe("bin/probe");
     LinuxCommandLauncher launcher(Strings{m_bin});
-    ASSERT_TRUE(launcher.Launch("probe", 1).started);
+    ASSERT_TRUE(launcher.Launch("probe", WindowStyle::NormalFocus).started);
     ASSERT_TRUE(eventually([&] { return readProbe().has_value(); }));
     const pid_t pid = readProbe()->pid;
     ASSERT_GT(pid, 0);
@@ -306,7 +309,7 @@ TEST_F(CommandLaunchTest, AChildOutlivingTheLauncherIsStillCollected)
               true);
     {
         LinuxCommandLauncher launcher(Strings{m_bin});
-        ASSERT_TRUE(launcher.Launch("slow", 1).started);
+        ASSERT_TRUE(launcher.Launch("slow", WindowStyle::NormalFocus).started);
         EXPECT_EQ(launcher.unreapedChildren(), 1u);
     }
     writeFile("probe.out.go", "", false); // "$HOSTLENS_PROBE_OUT.go": the child may end now
@@ -339,11 +342,11 @@ TEST_F(CommandLaunchTest, FailuresAreReportedNotRaised)
     };
     for (const std::string &line : cases) {
         SCOPED_TRACE(line);
-        const LaunchResult result = launcher.Launch(line, 1);
+        const LaunchResult result = launcher.Launch(line, WindowStyle::NormalFocus);
         EXPECT_FALSE(result.started);
         EXPECT_FALSE(result.error.empty());
     }
     EXPECT_EQ(launcher.unreapedChildren(), 0u);
-    const LaunchResult garbage = launcher.Launch("garbage", 1);
+    const LaunchResult garbage = launcher.Launch("garbage", WindowStyle::NormalFocus);
     EXPECT_TRUE(garbage.error.starts_with("Cannot start")) << garbage.error;
 }

@@ -104,7 +104,8 @@ TEST(QtMessageBoxTest, StylesShowTheirIconAndButtonsAndAnswerWithTheClassicCodes
         SCOPED_TRACE(testing::Message() << "style " << c.style << " answer " << int(c.answer));
         Seen seen;
         answerNextBox(seen, c.answer);
-        const int result = boxes.MsgBox("Keep current setting? <b>not bold</b>", c.style);
+        const int result = static_cast<int>(
+            boxes.MsgBox("Keep current setting? <b>not bold</b>", MsgBoxStyle{c.style}));
         ASSERT_TRUE(seen.found);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(seen.caption, u"Hostlens"_qs);

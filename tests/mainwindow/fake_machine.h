@@ -17,7 +17,11 @@ struct FakeMachine {
     FakeMachine()
     {
         system.memory = {800 * 1024, 300 * 1024, 4000 * 1024, 1000 * 1024};
-        drives.drives['C'] = {2, 1234, {uint64_t(10) << 30}, {uint64_t(20) << 30}, "/ on /dev/vda"};
+        drives.drives['C'] = {DriveTypeCode::Fixed,
+                              1234,
+                              {uint64_t(10) << 30},
+                              {uint64_t(20) << 30},
+                              "/ on /dev/vda"};
         display.modes = {Mode(640, 480, 60), Mode(1024, 768, 60), Mode(1280, 1024, 75)};
         display.current = {1024, 768, 32, 60};
     }

@@ -43,7 +43,7 @@ struct MainFormRig : FakeMachine {
     // Inside the next box: the machine moves on and the timer ticks.
     void tickInsideTheBoxes()
     {
-        boxes.onShow = [this](const std::string &, int) {
+        boxes.onShow = [this](const std::string &, MsgBoxStyle) {
             system.memory.bytesAvailPhys += 1024;
             clock.now.day += 1;
             form.Timer1_Timer();
@@ -58,10 +58,11 @@ TEST(MainFormReentry, ATickWhileChangeWaitsInItsBoxesTouchesOnlyTheLiveFieldsAnd
 {
     struct Case {
         const char *name;
-        std::deque<int> answers;
+        std::deque<MsgBoxResult> answers;
         int32_t modeInForce;
     };
-    for (const Case &c : {Case{"kept", {1, 6}, 2}, Case{"refused", {1, 7}, 1}}) {
+    for (const Case &c : {Case{"kept", {MsgBoxResult::Ok, MsgBoxResult::Yes}, 2},
+                          Case{"refused", {MsgBoxResult::Ok, MsgBoxResult::No}, 1}}) {
         SCOPED_TRACE(c.name);
         MainFormRig r;
         r.form.Form_Load();
@@ -107,7 +108,8 @@ TEST_F(MainFormTest, KeyPreviewIsSwitchedOnByTheLoadHandlerAndLettersPickTheDriv
     form.Form_Load();
     settle();
     EXPECT_TRUE(window.keyPreview);
-    drives.drives['D'] = {5, 77, {uint64_t(2048)}, {uint64_t(4096)}, "/media/cdrom on /dev/sr0"};
+    drives.drives['D'] = {
+        DriveTypeCode::RamDisk, 77, {uint64_t(2048)}, {uint64_t(4096)}, "/media/cdrom on /dev/sr0"};
     for (int code : {'d', 'D'}) {
         txtDrvlt.value = "C";
         form.Form_KeyPress(code);
@@ -131,7 +133,8 @@ TEST_F(MainFormTest, ALetterEmptiesTheOtherDrivesFieldsAtOnceAndTheSameDriveKeep
     form.Form_Load();
     settle();
     ASSERT_EQ(lblDrive.value, "Hard Disk");
-    drives.drives['D'] = {4, 77, {uint64_t(2048)}, {uint64_t(4096)}, "/media/cdrom on /dev/sr0"};
+    drives.drives['D'] = {
+        DriveTypeCode::CdRom, 77, {uint64_t(2048)}, {uint64_t(4096)}, "/media/cdrom on /dev/sr0"};
 
     drives.Hold("SerialNumber");
     form.Form_KeyPress('d');
@@ -166,7 +169,7 @@ TEST_F(MainFormTest, TheUpdateSitesLaunchHoldsNoHandlerAndItsFailureIsShownWhenI
     launcher.LetGo();
     settle();
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].style, 16);
+    EXPECT_EQ(boxes.shown[0].style, MsgBoxStyle::Critical);
     EXPECT_EQ(launcher.calls.size(), 1u);
 }
 

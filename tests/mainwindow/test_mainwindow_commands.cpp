@@ -22,7 +22,7 @@ TEST(MainWindowChange, KeepingTheNewModeSelectsItAndLeavesTheStartListAlone)
     WindowHarness h;
     h.load();
     h.combo("Combo1")->setCurrentIndex(2);
-    h.boxes.answers = {1, 6};
+    h.boxes.answers = {MsgBoxResult::Ok, MsgBoxResult::Yes};
     h.click("cmdChange");
     ASSERT_EQ(h.boxes.shown.size(), 2u);
     EXPECT_EQ(h.boxes.shown[0].text, Warning);
@@ -37,13 +37,18 @@ TEST(MainWindowChange, RefusingOrAFailedSwitchReselectsTheModeInForce)
 {
     struct Case {
         const char *name;
-        std::deque<int> answers;
-        int32_t switchResult;
+        std::deque<MsgBoxResult> answers;
+        DisplayChangeResult switchResult;
         size_t boxes;
     };
-    for (const Case &c : {Case{"No", {1, 7}, 0, 2}, Case{"Cancel", {1, 2}, 0, 2},
-                          Case{"refused", {1}, DisplayChangeResult::Refused, 1},
-                          Case{"restart", {1}, DisplayChangeResult::RestartNeeded, 1}}) {
+    for (const Case &c :
+         {Case{"No", {MsgBoxResult::Ok, MsgBoxResult::No}, DisplayChangeResult::Successful, 2},
+          Case{"Cancel",
+               {MsgBoxResult::Ok, MsgBoxResult::Cancel},
+               DisplayChangeResult::Successful,
+               2},
+          Case{"refused", {MsgBoxResult::Ok}, DisplayChangeResult::Refused, 1},
+          Case{"restart", {MsgBoxResult::Ok}, DisplayChangeResult::RestartNeeded, 1}}) {
         SCOPED_TRACE(c.name);
         WindowHarness h;
         h.load();
@@ -62,7 +67,7 @@ TEST(MainWindowChange, TheModeAlreadyInForceStillGoesThroughTheWholeSequence)
 {
     WindowHarness h;
     h.load();
-    h.boxes.answers = {1, 6};
+    h.boxes.answers = {MsgBoxResult::Ok, MsgBoxResult::Yes};
     h.click("cmdChange");
     EXPECT_EQ(h.boxes.shown.size(), 2u);
     EXPECT_EQ(h.display.changes.size(), 1u);
@@ -74,7 +79,7 @@ TEST(MainWindowUndo, RestoresTheStartModeAndLeavesTheWorkingListAsItWas)
     WindowHarness h;
     h.load();
     h.combo("Combo1")->setCurrentIndex(2);
-    h.boxes.answers = {1, 6, 1, 6};
+    h.boxes.answers = {MsgBoxResult::Ok, MsgBoxResult::Yes, MsgBoxResult::Ok, MsgBoxResult::Yes};
     h.click("cmdChange");
     ASSERT_EQ(h.modes.GetCurrentMode(), 2);
     h.click("cmdUndo");
@@ -107,7 +112,8 @@ TEST(MainWindowUpdate, LaunchesTheUpdateSiteMinimizedAndSaysSoWhenItCannot)
     const QString line =
         QStringLiteral("Start http://%1/?IE").arg(QLatin1String(hostlens::UpdateHost));
     ASSERT_EQ(h.launcher.calls.size(), 1u);
-    EXPECT_EQ(h.launcher.calls[0], (FakeLauncher::Call{line.toStdString(), 2}));
+    EXPECT_EQ(h.launcher.calls[0],
+              (FakeLauncher::Call{line.toStdString(), WindowStyle::MinimizedFocus}));
     EXPECT_TRUE(h.boxes.shown.empty());
 
     h.launcher.failAll = true;
@@ -117,7 +123,7 @@ TEST(MainWindowUpdate, LaunchesTheUpdateSiteMinimizedAndSaysSoWhenItCannot)
         h.boxes.shown[0].text.find(
             QStringLiteral("http://%1/?IE").arg(QLatin1String(hostlens::UpdateHost)).toStdString()),
         std::string::npos);
-    EXPECT_EQ(h.boxes.shown[0].style, 16);
+    EXPECT_EQ(h.boxes.shown[0].style, MsgBoxStyle::Critical);
     EXPECT_TRUE(h.window->isEnabled());
 }
 
@@ -164,7 +170,7 @@ TEST(MainWindowButtons, AnyClicksInAnyOrderNeverEndTheProgramOrLoseTheWindow)
     w.show();
     const char *buttons[] = {"cmdChange", "cmdUndo", "cmdWindowsUpdate"};
     for (int i = 0; i < 60; ++i) {
-        h.boxes.answers = {1, (i % 3 == 0) ? 6 : 7};
+        h.boxes.answers = {MsgBoxResult::Ok, (i % 3 == 0) ? MsgBoxResult::Yes : MsgBoxResult::No};
         h.display.changeResults = {(i % 5 == 0) ? DisplayChangeResult::Refused
                                                 : DisplayChangeResult::Successful};
         h.launcher.failAll = i % 2;

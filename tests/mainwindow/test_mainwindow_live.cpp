@@ -77,7 +77,8 @@ TEST(MainWindowTick, TheRealTimerTicksOnItsOwn)
 TEST(MainWindowKeys, LettersPickTheDriveAtOnceWhateverTheirCase)
 {
     WindowHarness h;
-    h.drives.drives['D'] = {4, 77, {uint64_t(2048)}, {uint64_t(4096)}, "/media/cdrom on /dev/sr0"};
+    h.drives.drives['D'] = {
+        DriveTypeCode::CdRom, 77, {uint64_t(2048)}, {uint64_t(4096)}, "/media/cdrom on /dev/sr0"};
     frmHostlens &w = h.load();
     for (QChar c : {QChar('d'), QChar('D')}) {
         h.get<QLineEdit>("txtDrvlt")->setText(QStringLiteral("C"));

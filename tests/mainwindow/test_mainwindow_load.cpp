@@ -89,7 +89,7 @@ TEST(MainWindowLoad, AModeInForceOutsideTheCatalogueShowsTheErrorTwiceAndLeavesB
     ASSERT_EQ(h.boxes.shown.size(), 2u);
     for (const auto &box : h.boxes.shown) {
         EXPECT_EQ(box.text, "Error: Could not read current settings!");
-        EXPECT_EQ(box.style, 16);
+        EXPECT_EQ(box.style, MsgBoxStyle::Critical);
     }
     for (const char *name : {"cmbStartres", "Combo1"}) {
         EXPECT_EQ(h.combo(name)->count(), 3) << name;

@@ -1,4 +1,4 @@
-#include "volume_probe_linux.h"
+#include "volume_facts_linux.h"
 
 #include "posixio.h"
 #include "volume_id.h"
@@ -39,7 +39,7 @@ VolumeFacts VolumeFactsOf(uint64_t blocksAvailable, uint64_t blocks, uint64_t fr
     return facts;
 }
 
-std::optional<VolumeFacts> ProbeVolume(const VolumeRef &volume)
+std::optional<VolumeFacts> ReadVolumeFacts(const VolumeRef &volume)
 {
     // O_PATH: no read permission needed, and the descriptor pins the mount it was opened on, so
     // the mount checked is the one asked.

@@ -38,7 +38,7 @@ VolumeFacts VolumeFactsOf(uint64_t blocksAvailable, uint64_t blocks, uint64_t fr
 // The real query: statfs on the mount point, which gives the figures statvfs gives and the
 // filesystem id. It fails when the place no longer holds that mount (the device went away) or
 // when a call fails.
-std::optional<VolumeFacts> ProbeVolume(const VolumeRef &volume);
+std::optional<VolumeFacts> ReadVolumeFacts(const VolumeRef &volume);
 
 // The volume id in the first sector of a device node, when it can be read.
 std::optional<uint32_t> ReadBootSectorVolumeId(const std::string &devicePath);
