@@ -11,6 +11,7 @@
 #include <limits>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace
@@ -155,9 +156,17 @@ public:
     explicit Runtime(std::wstring progId) : m_progId(std::move(progId)) {}
     ~Runtime()
     {
-        // From any thread: the held apartment takes in a thread that is in none.
-        if (m_factory)
-            m_factory->Release();
+        // The factory belongs to the multithreaded apartment and is let go there: on this thread
+        // when it is in that apartment (the held apartment takes in a thread that is in none),
+        // otherwise on one that is.
+        if (m_factory) {
+            APTTYPE type{};
+            APTTYPEQUALIFIER qualifier{};
+            if (FAILED(CoGetApartmentType(&type, &qualifier)) || type == APTTYPE_MTA)
+                m_factory->Release();
+            else
+                std::thread([factory = m_factory] { factory->Release(); }).join();
+        }
         if (m_mtaUsage)
             m_decrement(m_mtaUsage);
     }
