@@ -9,6 +9,9 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <utility>
 
 namespace
@@ -28,6 +31,9 @@ public:
     }
     Apartment(const Apartment &) = delete;
     Apartment &operator=(const Apartment &) = delete;
+
+    // Entered or already in the multithreaded apartment (not in a single-threaded one).
+    bool multithreaded() const { return m_entered; }
 
 private:
     bool m_entered;
@@ -131,17 +137,112 @@ private:
     IDispatch *m_object;
 };
 
-IDispatch *CreateFromProgId()
+} // namespace
+
+// What the reports of one source share, none of it a report's own: the class id the registry
+// gives for the runtime's ProgID, looked up once, and the class's factory, kept in the
+// multithreaded apartment, which is held up meanwhile (CoIncrementMTAUsage) so that the factory
+// stays valid while no report's thread is in it. Each report still gets a new object of its own
+// from the factory. A report on a thread in a single-threaded apartment, or where the apartment
+// cannot be held up (before Windows 8), asks COM for a new object by the class id instead. A
+// class that makes no object is looked up again at the next report, so a runtime registered or
+// mended while the window is up is found.
+//
+// Looking the ProgID up and the class's server in the registry takes Wine a dozen round trips to
+// its server; at a report a second that was a sixth of the idle window's.
+class Win32DriveSource::Runtime
 {
-    CLSID id{};
-    if (FAILED(CLSIDFromProgID(L"Scripting.FileSystemObject", &id)))
-        return nullptr;
-    IDispatch *object = nullptr;
-    if (FAILED(CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                reinterpret_cast<void **>(&object))))
-        return nullptr;
-    return object;
-}
+public:
+    explicit Runtime(std::wstring progId) : m_progId(std::move(progId)) {}
+    ~Runtime()
+    {
+        // The factory belongs to the multithreaded apartment and is let go there: on this thread
+        // when it is in that apartment (the held apartment takes in a thread that is in none),
+        // otherwise on one that is.
+        if (m_factory) {
+            APTTYPE type{};
+            APTTYPEQUALIFIER qualifier{};
+            if (FAILED(CoGetApartmentType(&type, &qualifier)) || type == APTTYPE_MTA)
+                m_factory->Release();
+            else
+                std::thread([factory = m_factory] { factory->Release(); }).join();
+        }
+        if (m_mtaUsage)
+            m_decrement(m_mtaUsage);
+    }
+    Runtime(const Runtime &) = delete;
+    Runtime &operator=(const Runtime &) = delete;
+
+    // A new object of the runtime (a new reference), made on the calling thread, which is in the
+    // multithreaded apartment when `multithreaded`; null when none can be made.
+    IDispatch *Create(bool multithreaded)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_class) {
+            CLSID id{};
+            if (FAILED(CLSIDFromProgID(m_progId.c_str(), &id)))
+                return nullptr;
+            m_class = id;
+        }
+        IDispatch *object = nullptr;
+        if (multithreaded && HoldApartment()) {
+            if (!m_factory &&
+                FAILED(CoGetClassObject(*m_class, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                                        reinterpret_cast<void **>(&m_factory))))
+                m_factory = nullptr;
+            if (m_factory) {
+                if (SUCCEEDED(m_factory->CreateInstance(nullptr, IID_IDispatch,
+                                                        reinterpret_cast<void **>(&object))))
+                    return object;
+                object = nullptr;
+                m_factory->Release();
+                m_factory = nullptr;
+            }
+        }
+        if (FAILED(CoCreateInstance(*m_class, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                    reinterpret_cast<void **>(&object)))) {
+            m_class.reset();
+            return nullptr;
+        }
+        return object;
+    }
+
+private:
+    using IncrementCall = HRESULT(WINAPI *)(CO_MTA_USAGE_COOKIE *);
+    using DecrementCall = HRESULT(WINAPI *)(CO_MTA_USAGE_COOKIE);
+
+    // Whether the apartment is held up, tried once. The calls come with Windows 8; they are found
+    // at run time, so that the program still starts without them.
+    bool HoldApartment()
+    {
+        if (!m_holdTried) {
+            m_holdTried = true;
+            const HMODULE ole32 = GetModuleHandleW(L"ole32.dll");
+            // Through the one function type that converts to any other without a warning.
+            const auto increment =
+                ole32 ? reinterpret_cast<IncrementCall>(reinterpret_cast<void (*)()>(
+                            GetProcAddress(ole32, "CoIncrementMTAUsage")))
+                      : nullptr;
+            m_decrement = ole32 ? reinterpret_cast<DecrementCall>(reinterpret_cast<void (*)()>(
+                                      GetProcAddress(ole32, "CoDecrementMTAUsage")))
+                                : nullptr;
+            if (!increment || !m_decrement || FAILED(increment(&m_mtaUsage)))
+                m_mtaUsage = nullptr;
+        }
+        return m_mtaUsage != nullptr;
+    }
+
+    const std::wstring m_progId;
+    std::mutex m_mutex; // for the rest
+    std::optional<CLSID> m_class;
+    bool m_holdTried = false;
+    DecrementCall m_decrement = nullptr;
+    CO_MTA_USAGE_COOKIE m_mtaUsage = nullptr;
+    IClassFactory *m_factory = nullptr; // made in the held apartment
+};
+
+namespace
+{
 
 std::optional<DriveTypeCode> TypeCode(const std::optional<double> &value)
 {
@@ -205,7 +306,11 @@ private:
 class Win32FileSystemObject : public FileSystemObject
 {
 public:
-    explicit Win32FileSystemObject(const std::function<IDispatch *()> &create) : m_create(create) {}
+    Win32FileSystemObject(const std::function<IDispatch *()> &create,
+                          std::shared_ptr<Win32DriveSource::Runtime> runtime)
+        : m_create(create), m_runtime(std::move(runtime))
+    {
+    }
 
     std::optional<std::string> GetAbsolutePathName(const std::string &path) override
     {
@@ -228,13 +333,15 @@ private:
     {
         if (!m_object) {
             m_apartment.emplace();
-            m_object.emplace(m_create ? m_create() : CreateFromProgId());
+            m_object.emplace(m_create ? m_create()
+                                      : m_runtime->Create(m_apartment->multithreaded()));
         }
         return *m_object;
     }
 
     std::function<IDispatch *()> m_create;
-    std::optional<Apartment> m_apartment; // left last, once the object has gone
+    std::shared_ptr<Win32DriveSource::Runtime> m_runtime; // kept while the object lives
+    std::optional<Apartment> m_apartment;                 // left last, once the object has gone
     std::optional<Dispatch> m_object;
 };
 
@@ -243,7 +350,8 @@ private:
 Win32DriveSource::Win32DriveSource() : Win32DriveSource(Options()) {}
 
 Win32DriveSource::Win32DriveSource(Options options)
-    : m_createObject(std::move(options.createObject))
+    : m_createObject(std::move(options.createObject)),
+      m_runtime(std::make_shared<Runtime>(std::move(options.progId)))
 {
 }
 
@@ -251,5 +359,5 @@ Win32DriveSource::~Win32DriveSource() = default;
 
 std::unique_ptr<FileSystemObject> Win32DriveSource::CreateFileSystemObject()
 {
-    return std::make_unique<Win32FileSystemObject>(m_createObject);
+    return std::make_unique<Win32FileSystemObject>(m_createObject, m_runtime);
 }

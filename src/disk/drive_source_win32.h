@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 struct IDispatch;
 
@@ -12,7 +13,9 @@ struct IDispatch;
 // letter to a drive object with GetAbsolutePathName, GetDriveName and GetDrive, reads DriveType,
 // SerialNumber, AvailableSpace and TotalSize, and releases the drive object and then the
 // file-system object (the report's order). Each property is asked once per drive object; a
-// second read in the same report gets the same answer.
+// second read in the same report gets the same answer. The registry's answers on where the
+// runtime lives (its class for the ProgID, the class's factory) are kept by the source for its
+// later reports; each report still gets an object of its own.
 //
 // The calls wait for the drive as long as it takes (a share whose server went away); the report
 // makes them on a thread of its own (DriveReports). The runtime's object is made at the first
@@ -26,6 +29,8 @@ public:
         // Makes the file-system object (a new reference) on the calling thread, inside its
         // apartment. Unset: the scripting runtime's, from its ProgID. (Tests.)
         std::function<IDispatch *()> createObject;
+        // The ProgID whose objects the reports make. (Tests.)
+        std::wstring progId = L"Scripting.FileSystemObject";
     };
 
     Win32DriveSource();
@@ -34,6 +39,9 @@ public:
 
     std::unique_ptr<FileSystemObject> CreateFileSystemObject() override;
 
+    class Runtime; // what the reports share
+
 private:
     std::function<IDispatch *()> m_createObject;
+    std::shared_ptr<Runtime> m_runtime; // shared with the file-system objects
 };

@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -36,11 +37,16 @@ namespace
 
 const Win32RegionalFormat kEnglish(0x0409);
 
+DiskFields report(DriveSource &source, const std::string &letter, DiskFields fields = {})
+{
+    ReportDrive(source, letter, fields, kEnglish);
+    return fields;
+}
+
 DiskFields report(const std::string &letter, DiskFields fields = {})
 {
     Win32DriveSource source;
-    ReportDrive(source, letter, fields, kEnglish);
-    return fields;
+    return report(source, letter, std::move(fields));
 }
 
 // Free and total bytes of a host folder's file system, as statfs gives them.
@@ -155,6 +161,74 @@ TEST(Win32DriveSource, AReportWorksOnAThreadInTheMultithreadedApartment)
         CoUninitialize();
     });
     worker.join();
+    EXPECT_EQ(fields.lblDrive, "Hard Disk");
+    EXPECT_EQ(fields.lblSN, "305419896");
+}
+
+TEST(Win32DriveSource, OneSourceReportsFromSeveralThreadsOfEitherApartmentAtOnce)
+{
+    Win32DriveSource source;
+    const DiskFields expected = report(source, "M");
+    ASSERT_EQ(expected.lblSN, "305419896");
+    std::vector<DiskFields> seen(4 * 3);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            const bool single = t % 2 == 1;
+            CoInitializeEx(nullptr, single ? COINIT_APARTMENTTHREADED : COINIT_MULTITHREADED);
+            for (int i = 0; i < 3; ++i)
+                seen[t * 3 + i] = report(source, "M");
+            CoUninitialize();
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (const DiskFields &fields : seen) {
+        EXPECT_EQ(fields.lblDrive, expected.lblDrive);
+        EXPECT_EQ(fields.lblSN, expected.lblSN);
+        EXPECT_FALSE(fields.lblTot.empty());
+    }
+}
+
+// The runtime's class under a ProgID of the test's own, gone before and after the test.
+class TestProgId
+{
+public:
+    static constexpr const wchar_t *kName = L"Hostlens.TestFileSystemObject";
+    TestProgId() { RegDeleteTreeW(HKEY_CLASSES_ROOT, kName); }
+    ~TestProgId() { RegDeleteTreeW(HKEY_CLASSES_ROOT, kName); }
+    TestProgId(const TestProgId &) = delete;
+    TestProgId &operator=(const TestProgId &) = delete;
+
+    bool Register()
+    {
+        CLSID id{};
+        wchar_t text[64] = {};
+        if (FAILED(CLSIDFromProgID(L"Scripting.FileSystemObject", &id)) ||
+            StringFromGUID2(id, text, 64) == 0)
+            return false;
+        HKEY key = nullptr;
+        const std::wstring path = std::wstring(kName) + L"\\CLSID";
+        if (RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                            &key, nullptr) != ERROR_SUCCESS)
+            return false;
+        const LONG status =
+            RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE *>(text),
+                           static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+        return status == ERROR_SUCCESS;
+    }
+};
+
+TEST(Win32DriveSource, ARuntimeRegisteredAfterAReportFoundNoneIsFoundByTheNext)
+{
+    TestProgId progId;
+    Win32DriveSource::Options options;
+    options.progId = TestProgId::kName;
+    Win32DriveSource source(options);
+    EXPECT_EQ(report(source, "M"), (DiskFields{"not found", "", "", ""}));
+    ASSERT_TRUE(progId.Register());
+    const DiskFields fields = report(source, "M");
     EXPECT_EQ(fields.lblDrive, "Hard Disk");
     EXPECT_EQ(fields.lblSN, "305419896");
 }
