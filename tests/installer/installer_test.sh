@@ -96,7 +96,8 @@ snapshot() { # file
 }
 
 # Wine's own changes to a prefix, whatever runs in it: it rewrites its network cards' keys at
-# every start. And the parent keys and the folder of Windows Installer's records, which Wine makes
+# every start, and the font keys of a registry view when it first refreshes that view's font list
+# (the 32-bit view's may come with a 64-bit package). And the parent keys and the folder of Windows Installer's records, which Wine makes
 # with the first package and which Windows has from the start: they stay, empty, after the
 # package goes.
 wine_churn=$scratch/wine-churn
@@ -112,7 +113,7 @@ CHURN
 same_as_before() { # before after what
     local changes
     changes=$(diff "$1" "$2" | sed -n 's/^[<>] //p' | grep -vxF -f "$wine_churn" |
-        grep -v 'NetworkCards' || true)
+        grep -v -e 'NetworkCards' -e 'CurrentVersion\\\\Fonts]' || true)
     [ -z "$changes" ] || fail "$3 left the prefix changed:
 $changes"
 }
