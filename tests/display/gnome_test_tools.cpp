@@ -16,21 +16,8 @@ namespace
 
 using namespace std::chrono_literals;
 
-// A session bus with no service directories, so it starts nothing on anybody's behalf. The
-// address on its command line replaces the one it listens on here.
-const char *BusConfig = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
+// A session bus that starts nothing on anybody's behalf, shared with the end-to-end tests.
+const char *BusConfig = HOSTLENS_SOURCE_DIR "/tests/support/private-session-bus.conf";
 
 QString uniqueName()
 {
@@ -53,10 +40,10 @@ bool hasOwner(const QDBusConnection &bus, const char *name)
 bool displayConfigAnswers(const QDBusConnection &bus)
 {
     const QDBusMessage reply = QDBusConnection(bus).call(
-        QDBusMessage::createMethodCall(
-            QStringLiteral("org.gnome.Mutter.DisplayConfig"),
-            QStringLiteral("/org/gnome/Mutter/DisplayConfig"),
-            QStringLiteral("org.gnome.Mutter.DisplayConfig"), QStringLiteral("GetCurrentState")),
+        QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Mutter.DisplayConfig"),
+                                       QStringLiteral("/org/gnome/Mutter/DisplayConfig"),
+                                       QStringLiteral("org.gnome.Mutter.DisplayConfig"),
+                                       QStringLiteral("GetCurrentState")),
         QDBus::Block, 2000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 4)
         return false;
@@ -78,11 +65,10 @@ PrivateSession::PrivateSession()
     std::filesystem::create_directories(m_dir.path("home/.config"));
     std::filesystem::create_directories(m_dir.path("runtime"));
     ::chmod(runtimeDir().c_str(), 0700);
-    const std::string config = m_dir.write("bus.conf", BusConfig);
     const std::string socket = runtimeDir() + "/bus";
     m_bus = std::make_unique<proc::Background>(
-        std::vector<std::string>{"dbus-daemon", "--config-file=" + config, "--nofork",
-                                 "--nopidfile", "--address=unix:path=" + socket},
+        std::vector<std::string>{"dbus-daemon", std::string("--config-file=") + BusConfig,
+                                 "--nofork", "--nopidfile", "--address=unix:path=" + socket},
         std::map<std::string, std::string>{}, m_dir.path("bus.log"));
     const std::string address = "unix:path=" + socket;
     // Ready once a client can connect and say hello.
@@ -92,9 +78,8 @@ PrivateSession::PrivateSession()
                 if (::stat(socket.c_str(), &st) != 0)
                     return false;
                 const QString name = uniqueName();
-                const bool up =
-                    QDBusConnection::connectToBus(QString::fromStdString(address), name)
-                        .isConnected();
+                const bool up = QDBusConnection::connectToBus(QString::fromStdString(address), name)
+                                    .isConnected();
                 QDBusConnection::disconnectFromBus(name);
                 return up;
             },
@@ -236,8 +221,7 @@ PrivateXorg::PrivateXorg()
         {std::string(HOSTLENS_SOURCE_DIR) + "/scripts/xserver.sh", "start", m_state.path()});
     // "DISPLAY KIND": only Xorg, whose modes really switch, serves these tests.
     const size_t blank = o.out.find(' ');
-    if (o.exitCode == 0 && blank != std::string::npos &&
-        o.out.compare(blank + 1, 4, "xorg") == 0)
+    if (o.exitCode == 0 && blank != std::string::npos && o.out.compare(blank + 1, 4, "xorg") == 0)
         m_display = o.out.substr(0, blank);
     else
         m_failure = "the dummy-driver Xorg did not start: " + o.out;
@@ -246,8 +230,8 @@ PrivateXorg::PrivateXorg()
 PrivateXorg::~PrivateXorg()
 {
     if (m_state.made())
-        proc::Run({std::string(HOSTLENS_SOURCE_DIR) + "/scripts/xserver.sh", "stop",
-                   m_state.path()});
+        proc::Run(
+            {std::string(HOSTLENS_SOURCE_DIR) + "/scripts/xserver.sh", "stop", m_state.path()});
 }
 
 bool PrivateMutter::installed()
@@ -286,12 +270,11 @@ PrivateMutter::PrivateMutter(const PrivateSession &session, Kind kind, const std
         argv = {"mutter", "--wayland", "--nested", "--no-x11", "--wayland-display", m_socket};
         env["MUTTER_DEBUG_DUMMY_MODE_SPECS"] = modeSpecs;
     }
-    m_process =
-        std::make_unique<proc::Background>(argv, env, session.runtimeDir() + "/mutter.log");
+    m_process = std::make_unique<proc::Background>(argv, env, session.runtimeDir() + "/mutter.log");
     const QDBusConnection bus = session.connect();
-    m_started = proc::WaitUntil(
-        [&] { return !m_process->running() || displayConfigAnswers(bus); }, 20s) &&
-                m_process->running();
+    m_started =
+        proc::WaitUntil([&] { return !m_process->running() || displayConfigAnswers(bus); }, 20s) &&
+        m_process->running();
     if (!m_started)
         m_failure = "mutter did not start; see " + session.runtimeDir() + "/mutter.log";
 }

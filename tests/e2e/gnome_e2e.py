@@ -35,19 +35,9 @@ WAIT_SECONDS = 30  # generous: a busy machine starts things slowly; nothing here
 def wait_for(what, probe, required=True):
     return wait_until(what, probe, WAIT_SECONDS, required)
 SPECS = "1280x720@60:1024x768@60:800x600@75:640x480@60"
-BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
+# A session bus that starts nothing on anybody's behalf, shared with the GNOME driver's tests.
+BUS_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support",
+                          "private-session-bus.conf")
 
 
 def run(argv, env):
@@ -109,10 +99,8 @@ def main():
         env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                    XDG_DATA_HOME=os.path.join(home, ".local", "share"),
                    XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_RUNTIME_DIR=runtime)
-        with open(os.path.join(top, "bus.conf"), "w") as f:
-            f.write(BUS_CONFIG)
         address = "unix:path=" + os.path.join(runtime, "bus")
-        subprocess.Popen(["dbus-daemon", "--config-file=" + os.path.join(top, "bus.conf"),
+        subprocess.Popen(["dbus-daemon", "--config-file=" + BUS_CONFIG,
                           "--nofork", "--nopidfile", "--address=" + address],
                          stdout=log, stderr=log)
         wait_for("the session bus", lambda: os.path.exists(os.path.join(runtime, "bus")))
