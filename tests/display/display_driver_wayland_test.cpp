@@ -2,6 +2,7 @@
 // can: outputs with several modes, the wlroots and the KDE protocols, each answer a compositor
 // can give, an output unplugged or a compositor gone or hung at a chosen moment.
 #include "display_modes.h"
+#include "every_mode.h"
 #include "fake_list_control.h"
 #include "fake_message_box.h"
 #include "wayland_rigs.h"
@@ -19,15 +20,6 @@ namespace
 {
 
 using Kind = WaylandDisplayDriver::Kind;
-
-std::vector<ModeRecord> listAll(DisplayPort &driver)
-{
-    std::vector<ModeRecord> records;
-    ModeRecord r;
-    for (int32_t i = 0; driver.enumerateMode(i, r); ++i)
-        records.push_back(r);
-    return records;
-}
 
 wlrig::Rig rigFor(Api api, std::vector<wlfake::Head> heads = wlrig::fakeHeads(2, 4))
 {
@@ -76,7 +68,7 @@ TEST(WaylandDriverPlasma, TheDeviceIsTheOutputOfPriorityOne)
     heads[1].modes = {{800, 600, 60317}};
     wlrig::Rig rig = wlrig::fakePlasma(heads, {"HEAD-2", "HEAD-1"});
     ASSERT_TRUE(rig) << rig.failure;
-    const std::vector<ModeRecord> records = listAll(*rig.driver);
+    const std::vector<ModeRecord> records = displaytest::EveryMode(*rig.driver);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].dmPelsWidth, 800);
     EXPECT_EQ(rig.driver->currentMode(), (CurrentDisplayMode{800, 600, 32, 60}));
@@ -93,7 +85,7 @@ TEST_P(BothApis, ASwitchSendsTheListedModeAndARestorePutsBackEveryOutput)
     const DisplayConfiguration captured = rig.driver->captureConfiguration();
     ASSERT_TRUE(captured.valid);
 
-    const std::vector<ModeRecord> records = listAll(*rig.driver);
+    const std::vector<ModeRecord> records = displaytest::EveryMode(*rig.driver);
     ASSERT_EQ(records.size(), 4u);
     ASSERT_EQ(rig.driver->changeMode(records[3]), DisplayChangeResult::Successful);
     EXPECT_EQ(rig.fake->heads()[0].current, 3);
@@ -184,7 +176,7 @@ TEST_P(BothApis, AnOutputUnpluggedSinceTheListingIsABadModeAndNothingIsSent)
 {
     wlrig::Rig rig = rigFor(GetParam());
     ASSERT_TRUE(rig) << rig.failure;
-    const std::vector<ModeRecord> records = listAll(*rig.driver);
+    const std::vector<ModeRecord> records = displaytest::EveryMode(*rig.driver);
     ASSERT_EQ(records.size(), 4u);
     const DisplayConfiguration captured = rig.driver->captureConfiguration();
 
@@ -193,7 +185,7 @@ TEST_P(BothApis, AnOutputUnpluggedSinceTheListingIsABadModeAndNothingIsSent)
     EXPECT_EQ(rig.driver->changeMode(ModeRecord{}), DisplayChangeResult::BadMode);
     EXPECT_TRUE(rig.fake->configurations().empty());
     // The other output becomes the device.
-    EXPECT_EQ(listAll(*rig.driver).size(), 4u);
+    EXPECT_EQ(displaytest::EveryMode(*rig.driver).size(), 4u);
     // What is left of the capture is put back.
     EXPECT_EQ(rig.driver->restoreConfiguration(captured), DisplayChangeResult::Successful);
 }
@@ -202,7 +194,7 @@ TEST_P(BothApis, ACompositorThatGoesAwayLeavesNoModesAndFailsEveryChange)
 {
     wlrig::Rig rig = rigFor(GetParam());
     ASSERT_TRUE(rig) << rig.failure;
-    const std::vector<ModeRecord> records = listAll(*rig.driver);
+    const std::vector<ModeRecord> records = displaytest::EveryMode(*rig.driver);
     const DisplayConfiguration captured = rig.driver->captureConfiguration();
     rig.fake->stop();
 
@@ -227,10 +219,10 @@ TEST(WaylandDriverWlroots, AHungCompositorIsNotWaitedForWithoutEnd)
 {
     wlrig::Rig rig = wlrig::fakeWlroots();
     ASSERT_TRUE(rig) << rig.failure;
-    const std::vector<ModeRecord> records = listAll(*rig.driver);
+    const std::vector<ModeRecord> records = displaytest::EveryMode(*rig.driver);
     rig.fake->freeze();
     // Readings answer from the last state the compositor sent; a change fails at its limit.
-    EXPECT_EQ(listAll(*rig.driver).size(), records.size());
+    EXPECT_EQ(displaytest::EveryMode(*rig.driver).size(), records.size());
     EXPECT_EQ(rig.driver->currentMode(), (CurrentDisplayMode{1920, 1080, 32, 60}));
     EXPECT_EQ(rig.driver->changeMode(records[1]), DisplayChangeResult::Failed);
     rig.fake->thaw();
@@ -243,7 +235,7 @@ TEST(WaylandDriverWlroots, AHeadOnACustomModeListsThatModeAndSwitchesToIt)
     heads[0].custom = wlfake::Mode{1280, 720, 60000};
     wlrig::Rig rig = wlrig::fakeWlroots(heads);
     ASSERT_TRUE(rig) << rig.failure;
-    const std::vector<ModeRecord> records = listAll(*rig.driver);
+    const std::vector<ModeRecord> records = displaytest::EveryMode(*rig.driver);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(rig.driver->currentMode(), (CurrentDisplayMode{1280, 720, 32, 60}));
     EXPECT_EQ(rig.driver->changeMode(records[0]), DisplayChangeResult::Successful);

@@ -3,6 +3,7 @@
 // compositor nested on it with modes of its own. Mutter must store nothing.
 #include "display_driver_gnome_qt.h"
 #include "display_driver_xrandr.h"
+#include "every_mode.h"
 #include "gnome_test_tools.h"
 #include "mode_arithmetic_xrandr.h"
 #include "x_test_tools.h"
@@ -39,15 +40,6 @@ protected:
         EXPECT_EQ(session.storedConfigurations(), std::vector<std::string>{});
     }
 
-    static std::vector<ModeRecord> listing(DisplayPort &port)
-    {
-        std::vector<ModeRecord> modes;
-        ModeRecord r;
-        for (int32_t i = 0; port.enumerateMode(i, r); ++i)
-            modes.push_back(r);
-        return modes;
-    }
-
     const xtools::Mode *xCurrent()
     {
         server = xtools::query(xorg.display());
@@ -76,8 +68,8 @@ TEST_F(MutterTest, OnX11ItListsTheServersModesAsMutterDoesAndSwitchesToTheExactO
     start(PrivateMutter::Kind::X11);
     XrandrDisplayDriver x(xorg.display());
     GnomeDisplayDriver gnome(session.connect(), xtools::screenOf(xorg.display())->bitsPerPixel);
-    const std::vector<ModeRecord> xModes = listing(x);
-    const std::vector<ModeRecord> gModes = listing(gnome);
+    const std::vector<ModeRecord> xModes = displaytest::EveryMode(x);
+    const std::vector<ModeRecord> gModes = displaytest::EveryMode(gnome);
 
     // Mutter leaves out what has fewer pixels than 800x480, and merges modes alike: the rest
     // are the server's, with the same depth, in the server's order.
@@ -128,13 +120,12 @@ TEST_F(MutterTest, NestedOnWaylandItListsTheCompositorsOwnModes)
     start(PrivateMutter::Kind::Nested, "1280x720@60:1024x768@60:800x600@75:640x480@60");
     GnomeDisplayDriver gnome(session.connect(), 32);
     std::vector<Values> listed;
-    for (const ModeRecord &r : listing(gnome)) {
+    for (const ModeRecord &r : displaytest::EveryMode(gnome)) {
         listed.push_back(ValuesOf(r));
         EXPECT_EQ(r.dmBitsPerPel, 32);
     }
     // The first one given is in force; 640x480 is too small for mutter.
-    EXPECT_EQ(listed,
-              (std::vector<Values>{{800, 600, 75}, {1024, 768, 60}, {1280, 720, 60}}));
+    EXPECT_EQ(listed, (std::vector<Values>{{800, 600, 75}, {1024, 768, 60}, {1280, 720, 60}}));
     EXPECT_EQ(gnome.currentMode(), CurrentDisplayMode(1280, 720, 32, 60));
 }
 

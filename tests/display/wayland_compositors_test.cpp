@@ -4,6 +4,7 @@
 // their protocols for real: listing, the mode in force, a switch seen by another client, restore,
 // refusal, and nothing written under HOME.
 #include "display_modes.h"
+#include "every_mode.h"
 #include "fake_list_control.h"
 #include "fake_message_box.h"
 #include "wayland_rigs.h"
@@ -19,15 +20,6 @@ using Kind = WaylandDisplayDriver::Kind;
 
 const std::string WarnText = "Your screen settings will change, please hit escape if your system "
                              "is unable to display the new setting.";
-
-std::vector<ModeRecord> listAll(DisplayPort &driver)
-{
-    std::vector<ModeRecord> records;
-    ModeRecord r;
-    for (int32_t i = 0; driver.enumerateMode(i, r); ++i)
-        records.push_back(r);
-    return records;
-}
 
 // The files a desktop keeps its display configuration in.
 void expectNoStoredDisplayConfiguration(const std::string &home)
@@ -142,7 +134,7 @@ TEST(WaylandWeston, TheModeInForceIsReadAndEverySwitchRefused)
 
     // Weston going away while the window is open: no modes, every change failed, no hang.
     rig.real.reset();
-    EXPECT_TRUE(listAll(*rig.driver).empty());
+    EXPECT_TRUE(displaytest::EveryMode(*rig.driver).empty());
     EXPECT_EQ(rig.driver->currentMode(), CurrentDisplayMode{});
     EXPECT_EQ(rig.driver->changeMode(module.DisplayModes[0]), DisplayChangeResult::Failed);
 }
