@@ -59,9 +59,9 @@ public:
     int32_t selected = -1;
 };
 
-void BM_ListDisplayModes(benchmark::State &state)
+// The catalogue's listing through `driver`, once per iteration.
+void ListThrough(benchmark::State &state, DisplayPort &driver)
 {
-    XrandrDisplayDriver driver(g_display);
     QuietBoxes boxes;
     DisplayModeCatalogue module(driver, boxes);
     std::vector<std::string> texts;
@@ -72,16 +72,28 @@ void BM_ListDisplayModes(benchmark::State &state)
     state.counters["modes"] = static_cast<double>(texts.size());
 }
 
-// What the main window does per list: both passes, the descriptions, the mode in force.
-void BM_FillModeList(benchmark::State &state)
+// What the main window does per list through `driver`: both passes, the descriptions, the mode
+// in force.
+void FillThrough(benchmark::State &state, DisplayPort &driver)
 {
-    XrandrDisplayDriver driver(g_display);
     QuietBoxes boxes;
     DisplayModeCatalogue module(driver, boxes);
     CountingList list;
     for (auto _ : state)
         module.FillModeList(list);
     state.counters["modes"] = list.items;
+}
+
+void BM_ListDisplayModes(benchmark::State &state)
+{
+    XrandrDisplayDriver driver(g_display);
+    ListThrough(state, driver);
+}
+
+void BM_FillModeList(benchmark::State &state)
+{
+    XrandrDisplayDriver driver(g_display);
+    FillThrough(state, driver);
 }
 
 // The same listing with a connection opened and closed around it, to weigh keeping one open.
@@ -157,25 +169,13 @@ void registerWayland(const std::string &name, const std::string &socket)
 void BM_GnomeListDisplayModes(benchmark::State &state)
 {
     GnomeDisplayDriver driver(*g_bus, 32);
-    QuietBoxes boxes;
-    DisplayModeCatalogue module(driver, boxes);
-    std::vector<std::string> texts;
-    for (auto _ : state) {
-        module.ListDisplayModes(texts);
-        benchmark::DoNotOptimize(texts.data());
-    }
-    state.counters["modes"] = static_cast<double>(texts.size());
+    ListThrough(state, driver);
 }
 
 void BM_GnomeFillModeList(benchmark::State &state)
 {
     GnomeDisplayDriver driver(*g_bus, 32);
-    QuietBoxes boxes;
-    DisplayModeCatalogue module(driver, boxes);
-    CountingList list;
-    for (auto _ : state)
-        module.FillModeList(list);
-    state.counters["modes"] = list.items;
+    FillThrough(state, driver);
 }
 
 // Prints as usual and keeps each benchmark's real time per iteration for the closing ratios.
@@ -251,8 +251,8 @@ int main(int argc, char **argv)
 #endif
 
     if (const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
-        QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(address),
-                                                            QStringLiteral("bench"));
+        QDBusConnection bus =
+            QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("bench"));
         if (HasGnomeDisplayConfig(bus, 1000)) {
             g_bus = bus;
             benchmark::RegisterBenchmark("BM_GnomeListDisplayModes", BM_GnomeListDisplayModes)
