@@ -6,13 +6,18 @@
 
 #include <oleauto.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -53,6 +58,7 @@ public:
     Dispatch &operator=(const Dispatch &) = delete;
 
     explicit operator bool() const { return m_object != nullptr; }
+    IDispatch *get() const { return m_object; }
 
     // Calls a member by name with at most one text argument; the result, or nothing when the
     // name is unknown or the call raised an error.
@@ -153,19 +159,34 @@ private:
 class Win32DriveSource::Runtime
 {
 public:
-    explicit Runtime(std::wstring progId) : m_progId(std::move(progId)) {}
+    using Clock = std::chrono::steady_clock;
+
+    Runtime(std::wstring progId, std::chrono::milliseconds keepFor)
+        : m_progId(std::move(progId)), m_keepFor(keepFor)
+    {
+    }
     ~Runtime()
     {
+
         // The factory belongs to the multithreaded apartment and is let go there: on this thread
         // when it is in that apartment (the held apartment takes in a thread that is in none),
         // otherwise on one that is.
-        if (m_factory) {
+        std::vector<IUnknown *> objects;
+        for (const auto &[name, drive] : m_drives)
+            objects.push_back(drive.object);
+        if (m_factory)
+            objects.push_back(m_factory);
+        if (!objects.empty()) {
+            const auto release = [&objects] {
+                for (IUnknown *object : objects)
+                    object->Release();
+            };
             APTTYPE type{};
             APTTYPEQUALIFIER qualifier{};
             if (FAILED(CoGetApartmentType(&type, &qualifier)) || type == APTTYPE_MTA)
-                m_factory->Release();
+                release();
             else
-                std::thread([factory = m_factory] { factory->Release(); }).join();
+                std::thread(release).join();
         }
         if (m_mtaUsage)
             m_decrement(m_mtaUsage);
@@ -207,6 +228,74 @@ public:
         return object;
     }
 
+    // What a drive said a moment ago: its object, type and serial number.
+    struct KeptDrive {
+        IDispatch *object = nullptr; // a reference of the keeper's own
+        double type = 0;
+        double serial = 0;
+        Clock::time_point taken;
+    };
+
+    // Whether answers given on the calling thread may be kept for later reports: objects made in
+    // the held multithreaded apartment serve any thread in it.
+    bool MayKeep(bool multithreaded)
+    {
+        if (m_keepFor.count() <= 0 || !multithreaded)
+            return false;
+        std::lock_guard lock(m_mutex);
+        return HoldApartment();
+    }
+
+    // A text a method gave for an argument a moment ago (the runtime's path methods).
+    std::optional<std::string> KeptText(const wchar_t *method, const std::string &argument)
+    {
+        return Kept([&]() -> std::optional<std::string> {
+            const auto kept = m_texts.find({method, argument});
+            if (kept == m_texts.end())
+                return std::nullopt;
+            return kept->second.first;
+        });
+    }
+    void KeepText(const wchar_t *method, const std::string &argument, const std::string &text)
+    {
+        Kept([&] { m_texts.insert_or_assign({method, argument}, std::pair{text, Clock::now()}); });
+    }
+
+    // The drive kept under a name, with a new reference to its object; nothing when none is.
+    std::optional<KeptDrive> KeptDriveNamed(const std::string &name)
+    {
+        return Kept([&]() -> std::optional<KeptDrive> {
+            const auto kept = m_drives.find(name);
+            if (kept == m_drives.end())
+                return std::nullopt;
+            kept->second.object->AddRef();
+            return kept->second;
+        });
+    }
+    void KeepDrive(const std::string &name, IDispatch *object, double type, double serial)
+    {
+        Kept([&] {
+            object->AddRef();
+            const auto [kept, made] = m_drives.try_emplace(name);
+            if (!made)
+                m_left.push_back(kept->second.object);
+            kept->second = {object, type, serial, Clock::now()};
+        });
+    }
+    // A call on the drive failed: what was kept about it, and the paths that led to it, may no
+    // longer hold.
+    void ForgetDrive(const std::string &name, IDispatch *object)
+    {
+        Kept([&] {
+            const auto kept = m_drives.find(name);
+            if (kept == m_drives.end() || kept->second.object != object)
+                return;
+            m_left.push_back(kept->second.object);
+            m_drives.erase(kept);
+            m_texts.clear();
+        });
+    }
+
 private:
     using IncrementCall = HRESULT(WINAPI *)(CO_MTA_USAGE_COOKIE *);
     using DecrementCall = HRESULT(WINAPI *)(CO_MTA_USAGE_COOKIE);
@@ -232,8 +321,42 @@ private:
         return m_mtaUsage != nullptr;
     }
 
+    // Runs `use` on the kept answers, once those past their lifetime are gone; the objects let
+    // go meanwhile are released after, outside the lock (a release may call into the runtime).
+    template <typename Use> std::invoke_result_t<Use> Kept(Use use)
+    {
+        std::vector<IDispatch *> left;
+        struct ReleaseLeft {
+            std::vector<IDispatch *> &objects;
+            ~ReleaseLeft()
+            {
+                for (IDispatch *object : objects)
+                    object->Release();
+            }
+        } release{left};
+        std::lock_guard lock(m_mutex);
+        const Clock::time_point now = Clock::now();
+        std::erase_if(m_texts, [&](const auto &t) { return now - t.second.second >= m_keepFor; });
+        std::erase_if(m_drives, [&](const auto &d) {
+            const bool old = now - d.second.taken >= m_keepFor;
+            if (old)
+                m_left.push_back(d.second.object);
+            return old;
+        });
+        struct TakeLeft {
+            std::vector<IDispatch *> &from, &to;
+            ~TakeLeft() { to.swap(from); }
+        } take{m_left, left};
+        return use();
+    }
+
     const std::wstring m_progId;
+    const std::chrono::milliseconds m_keepFor;
     std::mutex m_mutex; // for the rest
+    // Answers kept for later reports, each with when it was given.
+    std::map<std::pair<std::wstring, std::string>, std::pair<std::string, Clock::time_point>> m_texts;
+    std::map<std::string, KeptDrive> m_drives;
+    std::vector<IDispatch *> m_left; // let go of under the lock, released outside it
     std::optional<CLSID> m_class;
     bool m_holdTried = false;
     DecrementCall m_decrement = nullptr;
@@ -267,11 +390,25 @@ std::optional<double> ByteCount(const std::optional<double> &value)
     return value;
 }
 
-// A drive object of the runtime; each property is asked once.
+// A drive object of the runtime; each property is asked once. A drive whose type and serial
+// number came is kept by the runtime for the reports that follow, which ask it only for its
+// sizes; a size it fails to give lets go of it, so the next report resolves the letter anew.
 class Win32Drive : public DriveObject
 {
 public:
-    explicit Win32Drive(IDispatch *drive) : m_drive(drive) {}
+    using Runtime = Win32DriveSource::Runtime;
+
+    // A drive just resolved; kept by `runtime` under `name` once its type and serial came.
+    Win32Drive(IDispatch *drive, Runtime *runtime, std::string name)
+        : m_drive(drive), m_runtime(runtime), m_name(std::move(name))
+    {
+    }
+    // A drive kept from a recent report, its type and serial as it gave them then.
+    Win32Drive(const Runtime::KeptDrive &kept, Runtime &runtime, std::string name)
+        : m_drive(kept.object), m_type(kept.type), m_serial(kept.serial), m_runtime(&runtime),
+          m_name(std::move(name)), m_kept(true)
+    {
+    }
 
     std::optional<DriveTypeCode> DriveType() override
     {
@@ -279,13 +416,15 @@ public:
     }
     std::optional<int64_t> SerialNumber() override
     {
-        return Serial(Once(m_serial, L"SerialNumber"));
+        const std::optional<double> &serial = Once(m_serial, L"SerialNumber");
+        if (m_runtime && !m_kept && m_type && *m_type && serial) {
+            m_runtime->KeepDrive(m_name, m_drive.get(), **m_type, *serial);
+            m_kept = true;
+        }
+        return Serial(serial);
     }
-    std::optional<double> AvailableSpace() override
-    {
-        return ByteCount(Once(m_available, L"AvailableSpace"));
-    }
-    std::optional<double> TotalSize() override { return ByteCount(Once(m_total, L"TotalSize")); }
+    std::optional<double> AvailableSpace() override { return Size(m_available, L"AvailableSpace"); }
+    std::optional<double> TotalSize() override { return Size(m_total, L"TotalSize"); }
     // On Windows the letter is the drive; there is nothing behind it to name.
     std::string Description() const override { return {}; }
 
@@ -297,12 +436,26 @@ private:
             read = m_drive.number(property);
         return *read;
     }
+    std::optional<double> Size(Read &read, const wchar_t *property)
+    {
+        const bool asked = read.has_value();
+        std::optional<double> size = ByteCount(Once(read, property));
+        if (!asked && !size && m_kept) {
+            m_runtime->ForgetDrive(m_name, m_drive.get());
+            m_kept = false;
+        }
+        return size;
+    }
 
     Dispatch m_drive;
     Read m_type, m_serial, m_available, m_total;
+    Runtime *m_runtime; // null: nothing is kept
+    std::string m_name;
+    bool m_kept = false; // by the runtime, from this report or an earlier one
 };
 
-// One report's file-system object: the runtime's, made at the first call on the calling thread.
+// One report's file-system object: the runtime's, made at the first call on the calling thread
+// (and only then: a report answered from what was kept makes none).
 class Win32FileSystemObject : public FileSystemObject
 {
 public:
@@ -314,34 +467,62 @@ public:
 
     std::optional<std::string> GetAbsolutePathName(const std::string &path) override
     {
-        return Object().text(L"GetAbsolutePathName", path);
+        return Text(L"GetAbsolutePathName", path);
     }
     std::optional<std::string> GetDriveName(const std::string &path) override
     {
-        return Object().text(L"GetDriveName", path);
+        return Text(L"GetDriveName", path);
     }
     std::unique_ptr<DriveObject> GetDrive(const std::string &driveName) override
     {
+        if (Keeps()) {
+            if (std::optional<Win32DriveSource::Runtime::KeptDrive> kept =
+                    m_runtime->KeptDriveNamed(driveName))
+                return std::make_unique<Win32Drive>(*kept, *m_runtime, driveName);
+        }
         IDispatch *drive = Object().object(L"GetDrive", driveName);
         if (!drive)
             return nullptr;
-        return std::make_unique<Win32Drive>(drive);
+        return std::make_unique<Win32Drive>(drive, Keeps() ? m_runtime.get() : nullptr,
+                                            driveName);
     }
 
 private:
+    std::optional<std::string> Text(const wchar_t *method, const std::string &argument)
+    {
+        if (Keeps()) {
+            if (std::optional<std::string> kept = m_runtime->KeptText(method, argument))
+                return kept;
+        }
+        std::optional<std::string> text = Object().text(method, argument);
+        if (text && Keeps())
+            m_runtime->KeepText(method, argument, *text);
+        return text;
+    }
+    Apartment &Entered()
+    {
+        if (!m_apartment)
+            m_apartment.emplace();
+        return *m_apartment;
+    }
+    bool Keeps()
+    {
+        if (!m_keeps)
+            m_keeps = m_runtime->MayKeep(Entered().multithreaded());
+        return *m_keeps;
+    }
     Dispatch &Object()
     {
-        if (!m_object) {
-            m_apartment.emplace();
+        if (!m_object)
             m_object.emplace(m_create ? m_create()
-                                      : m_runtime->Create(m_apartment->multithreaded()));
-        }
+                                      : m_runtime->Create(Entered().multithreaded()));
         return *m_object;
     }
 
     std::function<IDispatch *()> m_create;
     std::shared_ptr<Win32DriveSource::Runtime> m_runtime; // kept while the object lives
     std::optional<Apartment> m_apartment;                 // left last, once the object has gone
+    std::optional<bool> m_keeps;
     std::optional<Dispatch> m_object;
 };
 
@@ -351,7 +532,7 @@ Win32DriveSource::Win32DriveSource() : Win32DriveSource(Options()) {}
 
 Win32DriveSource::Win32DriveSource(Options options)
     : m_createObject(std::move(options.createObject)),
-      m_runtime(std::make_shared<Runtime>(std::move(options.progId)))
+      m_runtime(std::make_shared<Runtime>(std::move(options.progId), options.keepFor))
 {
 }
 

@@ -199,11 +199,14 @@ TEST_F(SlowDriveTest, ADriveThatStopsAnsweringCostsOneBudgetAndTheOtherDrivesSti
     m_drive.SetDelay("2000");
     EXPECT_FALSE(window.Report("S")) << "the window waited for the drive";
     const DiskFields late = window.Shown("S");
-    // What came in time: not even the resolution (Wine's GetDrive asks the filesystem), or the
-    // type without the drive's own facts; never the figures from before.
+    // What came in time: the type and serial number the drive gave a moment before (kept by the
+    // source), or, where none were kept, not even the resolution (Wine's GetDrive asks the
+    // filesystem) or the type without the drive's own facts; never the sizes from before.
     const DiskFields notFound{"not found", "", "", ""};
     const DiskFields notReady{"Hard Disk", "Unit not ready", "", ""};
-    EXPECT_TRUE(late == notFound || late == notReady) << late.lblDrive << " / " << late.lblSN;
+    const DiskFields kept{"Hard Disk", whole.lblSN, "", ""};
+    EXPECT_TRUE(late == kept || late == notFound || late == notReady)
+        << late.lblDrive << " / " << late.lblSN;
     EXPECT_EQ(window.reports.Running(), 1);
 
     // While its calls hang, a report on it shows at once what they found and starts no other.

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -190,6 +191,61 @@ TEST(Win32DriveSource, OneSourceReportsFromSeveralThreadsOfEitherApartmentAtOnce
     }
 }
 
+// A drive the test links to a letter of the prefix ("U", a folder of the build tree) and takes
+// away again, whatever happens.
+class LinkedDrive
+{
+public:
+    LinkedDrive()
+        : m_folder(std::string(HOSTLENS_WINE_DRIVES) + "/linked"), m_link("$WINEPREFIX/dosdevices/u:")
+    {
+        m_linked = winehost::commandOutput("mkdir -p " + m_folder + " && ln -sfn " + m_folder + " " +
+                                           m_link + " && echo linked") == "linked\n";
+    }
+    ~LinkedDrive() { winehost::commandOutput("rm -rf " + m_link + " " + m_folder); }
+    LinkedDrive(const LinkedDrive &) = delete;
+    LinkedDrive &operator=(const LinkedDrive &) = delete;
+
+    bool Linked() const { return m_linked; }
+    bool TakeAway() { return winehost::commandOutput("rm " + m_link + " && echo gone") == "gone\n"; }
+
+private:
+    std::string m_folder, m_link;
+    bool m_linked = false;
+};
+
+TEST(Win32DriveSource, AKeptDriveServesLaterReportsUntilItFailsASize)
+{
+    LinkedDrive linked;
+    ASSERT_TRUE(linked.Linked());
+    Win32DriveSource::Options options;
+    options.keepFor = std::chrono::hours(1);
+    Win32DriveSource source(options);
+    const DiskFields first = report(source, "U");
+    // Its serial number is the one Wine makes up for a drive it was not told of.
+    EXPECT_EQ(first.lblDrive, "Hard Disk");
+    ASSERT_FALSE(first.lblSN.empty());
+    EXPECT_EQ(first.lblSN.find_first_not_of("-0123456789"), std::string::npos) << first.lblSN;
+    EXPECT_NE(first.lblTot.find(" MB"), std::string::npos) << first.lblTot;
+
+    // The kept drive serves a report on another thread of the multithreaded apartment.
+    DiskFields other;
+    std::thread([&] {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        other = report(source, "U");
+        CoUninitialize();
+    }).join();
+    EXPECT_EQ(other.lblSN, first.lblSN);
+    EXPECT_EQ(other.lblTot, first.lblTot);
+
+    // Taken away: the report that finds its sizes failing still has the type and serial number
+    // it was given; the next one resolves the letter anew and finds no drive.
+    ASSERT_TRUE(linked.TakeAway());
+    const DiskFields failing = report(source, "U");
+    EXPECT_EQ(failing, (DiskFields{"Hard Disk", first.lblSN, "", ""}));
+    EXPECT_EQ(report(source, "U"), (DiskFields{"not found", "", "", ""}));
+}
+
 // The runtime's class under a ProgID of the test's own, gone before and after the test.
 class TestProgId
 {
@@ -246,9 +302,11 @@ public:
         APTTYPE apartment;
     };
 
-    Win32DriveSource::Options Options()
+    // A source over the stand-in that keeps its answers for `keepFor` (by default not at all).
+    Win32DriveSource::Options Options(std::chrono::milliseconds keepFor = {})
     {
         Win32DriveSource::Options options;
+        options.keepFor = keepFor;
         options.createObject = [this]() -> IDispatch * {
             Write("create");
             ++m_made;
@@ -261,6 +319,12 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_held = member;
+    }
+    // Calls of `member` fail from now on; none, once it is empty.
+    void Fail(const std::string &member)
+    {
+        std::lock_guard lock(m_mutex);
+        m_failing = member;
     }
     void LetGo()
     {
@@ -347,6 +411,8 @@ private:
             m_runtime.Write(call);
             m_runtime.WaitIfHeld(std::string(member.begin(), member.end()));
             VariantInit(result);
+            if (m_runtime.Failing(std::string(member.begin(), member.end())))
+                return DISP_E_EXCEPTION;
             if (m_drive) {
                 const double values[] = {3, -42, 3.0 * 1048576, 10240.0 * 1048576};
                 result->vt = VT_R8;
@@ -383,6 +449,11 @@ private:
         std::lock_guard lock(m_mutex);
         m_events.push_back({what, GetCurrentThreadId(), apartment});
     }
+    bool Failing(const std::string &member) const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_failing == member;
+    }
     void WaitIfHeld(const std::string &member)
     {
         std::unique_lock lock(m_mutex);
@@ -392,6 +463,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
     std::string m_held;
+    std::string m_failing;
     std::vector<Event> m_events;
     std::atomic<int> m_made{0};
     std::atomic<int> m_alive{0};
@@ -402,8 +474,9 @@ const DiskFields kFakeDrive{"Network", "-42", "3.00 MB", "10,240.00 MB"};
 // A window's reports over the stand-in, on this thread's message loop, what they show written
 // down.
 struct Window {
-    Window(FakeRuntime &runtime, DriveReports::Options options)
-        : source(runtime.Options()), reports(
+    Window(FakeRuntime &runtime, DriveReports::Options options,
+           std::chrono::milliseconds keepFor = {})
+        : source(runtime.Options(keepFor)), reports(
                                          source, thread,
                                          [this](const std::string &, const DriveFacts &facts) {
                                              fields = {};
@@ -511,6 +584,69 @@ TEST(Win32DriveQuery, ACallThatHangsShowsWhatCameOnceTheBudgetRunsOutAndCostsNot
         EXPECT_EQ(window.fields, kFakeDrive);
         EXPECT_EQ(runtime.Made(), 2);
     }
+}
+
+// A window's reports over a source that keeps its answers: after the first, a report asks the
+// kept drive for its sizes only; a size that fails, or answers past their lifetime, send the next
+// report through every call again; a drive that gives no serial number is never kept.
+TEST(Win32DriveQuery, KeptAnswersSpareTheResolutionUntilASizeFailsOrTheyAreOld)
+{
+    using namespace std::chrono_literals;
+    const std::vector<std::string> full{
+        "create",       "GetAbsolutePathName C:\\", "GetDriveName C:\\", "GetDrive C:", "DriveType",
+        "SerialNumber", "AvailableSpace",           "TotalSize",         "release file system"};
+    const std::vector<std::string> sizes{"AvailableSpace", "TotalSize"};
+    FakeRuntime runtime;
+    Window window(runtime, {.wait = 10s, .budget = 20s}, 300ms);
+    const auto calls = [&](const std::vector<std::string> &before) {
+        const std::vector<std::string> all = runtime.Calls();
+        return std::vector<std::string>(all.begin() + static_cast<long>(before.size()), all.end());
+    };
+    const auto reported = [&](int count) { return window.Report() || window.WaitForShown(count); };
+
+    std::vector<std::string> before = runtime.Calls();
+    ASSERT_TRUE(reported(1));
+    EXPECT_EQ(calls(before), full);
+    EXPECT_EQ(window.fields, kFakeDrive);
+    EXPECT_EQ(runtime.Alive(), 1); // the kept drive
+
+    before = runtime.Calls();
+    ASSERT_TRUE(reported(2));
+    EXPECT_EQ(calls(before), sizes);
+    EXPECT_EQ(window.fields, kFakeDrive);
+
+    // A size that fails: shown as the report shows it, and nothing kept after.
+    runtime.Fail("TotalSize");
+    before = runtime.Calls();
+    ASSERT_TRUE(reported(3));
+    EXPECT_EQ(calls(before), (std::vector<std::string>{"AvailableSpace", "TotalSize",
+                                                       "release drive"}));
+    EXPECT_EQ(window.fields, (DiskFields{"Network", "-42", "3.00 MB", ""}));
+    runtime.Fail("");
+    before = runtime.Calls();
+    ASSERT_TRUE(reported(4));
+    EXPECT_EQ(calls(before), full);
+
+    // Past their lifetime.
+    std::this_thread::sleep_for(400ms);
+    before = runtime.Calls();
+    ASSERT_TRUE(reported(5));
+    std::vector<std::string> old = calls(before);
+    ASSERT_FALSE(old.empty());
+    EXPECT_EQ(old.back(), "release file system");
+    EXPECT_NE(std::find(old.begin(), old.end(), "GetDrive C:"), old.end());
+
+    // No serial number: asked in full each time, and let go of at each report's end.
+    runtime.Fail("SerialNumber");
+    std::this_thread::sleep_for(400ms);
+    for (int i = 0; i < 2; ++i) {
+        before = runtime.Calls();
+        ASSERT_TRUE(reported(6 + i));
+        const std::vector<std::string> made = calls(before);
+        EXPECT_NE(std::find(made.begin(), made.end(), "GetDrive C:"), made.end());
+        EXPECT_EQ(window.fields.lblSN, "Unit not ready");
+    }
+    EXPECT_EQ(runtime.Alive(), 0);
 }
 
 } // namespace
