@@ -200,9 +200,14 @@ void FakeDisplayConfig::pause()
 
 void FakeDisplayConfig::resume()
 {
-    if (m_process && m_paused)
-        ::kill(m_process->pid(), SIGCONT);
+    if (!m_process || !m_paused)
+        return;
+    ::kill(m_process->pid(), SIGCONT);
     m_paused = false;
+    // The calls that came meanwhile wait in its queue; a call of the driver's sent now would be
+    // answered after all of them, which on a busy machine can take longer than a reading may.
+    // One of ours, answered once they are, sees them through.
+    applies();
 }
 
 void FakeDisplayConfig::stop()

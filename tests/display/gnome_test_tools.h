@@ -71,7 +71,7 @@ public:
     };
     std::optional<InForce> inForce();
     void pause();  // SIGSTOP: it no longer answers, as a hung mutter
-    void resume(); // SIGCONT
+    void resume(); // SIGCONT, and back once it has answered the calls that came meanwhile
     void stop();
 
 private:
