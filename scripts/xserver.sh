@@ -7,13 +7,16 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
-# A display number no other start takes meanwhile: free (no lock file, no socket), and reserved
-# by an atomic mkdir until the server holds its own lock. A reservation left by a start that was
-# killed is taken over after a minute.
+# A display number no other start takes meanwhile: free (no lock file, no socket, and no
+# abstract socket: a server whose /tmp is not this one, in a container or a mount namespace of its
+# own, still holds the number for every client, which tries the abstract socket first), and
+# reserved by an atomic mkdir until the server holds its own lock. A reservation left by a start
+# that was killed is taken over after a minute.
 reserve_display() {
     local n mark
     for n in $(seq 57 199); do
         [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        grep -q "@/tmp/.X11-unix/X$n\$" /proc/net/unix 2>/dev/null && continue
         mark=/tmp/.hostlens-x$n
         if [ -d "$mark" ] && [ -n "$(find "$mark" -maxdepth 0 -mmin +1 2>/dev/null)" ]; then
             rmdir "$mark" 2>/dev/null || true
@@ -32,7 +35,9 @@ wait_ready() { # display pid
         if ! kill -0 "$2" 2>/dev/null; then
             return 1
         fi
-        if xdpyinfo -display ":$1" >/dev/null 2>&1; then
+        # Up, and the server that answers is this one: its lock holds its pid.
+        if [ "$({ tr -d ' \n' <"/tmp/.X$1-lock"; } 2>/dev/null)" = "$2" ] &&
+            xdpyinfo -display ":$1" >/dev/null 2>&1; then
             return 0
         fi
         sleep 0.1
