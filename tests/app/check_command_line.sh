@@ -10,9 +10,13 @@ trap 'rm -rf "$scratch"' EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-# A display number no server listens on.
+# A display number no server listens on (nor one whose /tmp is not this one, on its abstract
+# socket).
 unused=99
-while [ -e "/tmp/.X11-unix/X$unused" ] || [ -e "/tmp/.X$unused-lock" ]; do unused=$((unused + 1)); done
+while [ -e "/tmp/.X11-unix/X$unused" ] || [ -e "/tmp/.X$unused-lock" ] ||
+    grep -q "@/tmp/.X11-unix/X$unused\$" /proc/net/unix 2>/dev/null; do
+    unused=$((unused + 1))
+done
 
 # run DISPLAY ARGUMENTS...: the program with no display of any kind but the one given
 run() {
