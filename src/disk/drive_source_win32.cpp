@@ -167,10 +167,9 @@ public:
     }
     ~Runtime()
     {
-
-        // The factory belongs to the multithreaded apartment and is let go there: on this thread
-        // when it is in that apartment (the held apartment takes in a thread that is in none),
-        // otherwise on one that is.
+        // The kept drives and the factory belong to the multithreaded apartment and are let go
+        // there: on this thread when it is in that apartment (the held apartment takes in a
+        // thread that is in none), otherwise on one that is.
         std::vector<IUnknown *> objects;
         for (const auto &[name, drive] : m_drives)
             objects.push_back(drive.object);
