@@ -77,6 +77,7 @@ public:
         }
         if (!m_watched) {
             m_entries = ReadMountTable(m_path);
+            ++m_reads;
             return m_entries;
         }
         if (m_read) {
@@ -88,14 +89,19 @@ public:
         const std::optional<std::string> text = posixio::readAll(m_fd.get(), kMountInfoLimitBytes);
         m_entries = text ? ParseMountInfo(*text) : std::vector<MountEntry>();
         m_read = text.has_value();
+        ++m_reads;
         return m_entries;
     }
+
+    // Counts the reads: the same count, the same table.
+    uint64_t Reads() const { return m_reads; }
 
 private:
     std::string m_path;
     posixio::Fd m_fd;
     bool m_watched = false;
     bool m_read = false;
+    uint64_t m_reads = 0;
     std::vector<MountEntry> m_entries;
 };
 
@@ -119,14 +125,22 @@ public:
             --m_freshReads;
             m_removable = ReadRemovableDisks(m_root);
             m_disksOf.clear();
+            ++m_changes;
             return m_removable;
         }
-        for (BlockDisk &disk : m_removable)
-            disk.bytesSize = ParseSectorCount(
+        for (BlockDisk &disk : m_removable) {
+            const uint64_t size = ParseSectorCount(
                 posixio::readAttribute(AT_FDCWD, m_root + "/block/" + disk.name + "/size")
                     .value_or(""));
+            if (size != disk.bytesSize)
+                ++m_changes;
+            disk.bytesSize = size;
+        }
         return m_removable;
     }
+
+    // Counts the reads that may have found something new: the same count, the same disks.
+    uint64_t Changes() const { return m_changes; }
 
     // ReadDiskOf, from what the last read found for the same device.
     std::optional<BlockDisk> DiskOf(const MountEntry &mount, std::string &kernelName)
@@ -154,6 +168,7 @@ private:
     std::string m_root;
     BlockEvents m_events;
     int m_freshReads = 0;
+    uint64_t m_changes = 0;
     std::vector<BlockDisk> m_removable;
     std::map<Key, Found> m_disksOf;
 };
@@ -171,10 +186,13 @@ struct LinuxDriveState {
     VolumeFactsReader readFacts;        // empty: the real statfs, in the probe
     std::shared_ptr<DriveProbe> helper; // null: no probe to be had
 
-    std::mutex lettersMutex; // for the three below
+    std::mutex lettersMutex; // for the five below
     std::unique_ptr<MountTable> mounts;
     std::unique_ptr<SysfsDisks> disks;
     DriveLetters letters; // the letters of this run
+    // The drives with their letters, and the reads of the mount table and sysfs they came from.
+    std::vector<DriveEntry> lettered;
+    std::optional<std::pair<uint64_t, uint64_t>> letteredFrom;
 };
 
 namespace
@@ -341,11 +359,18 @@ public:
             return nullptr;
         // Every report sees every drive, so the letters follow what came and went.
         std::lock_guard lock(m_state->lettersMutex);
-        std::vector<DriveEntry> drives = m_state->letters.Assign(
-            OrderDrives(m_state->mounts->Current(), m_state->disks->Removable()));
-        for (DriveEntry &drive : drives) {
-            if (drive.letter != letter)
+        const std::vector<MountEntry> &mounts = m_state->mounts->Current();
+        const std::vector<BlockDisk> &disks = m_state->disks->Removable();
+        // Nothing read anew: the letters stand as they were given.
+        const std::pair from{m_state->mounts->Reads(), m_state->disks->Changes()};
+        if (m_state->letteredFrom != from) {
+            m_state->lettered = m_state->letters.Assign(OrderDrives(mounts, disks));
+            m_state->letteredFrom = from;
+        }
+        for (const DriveEntry &found : m_state->lettered) {
+            if (found.letter != letter)
                 continue;
+            DriveEntry drive = found;
             if (!drive.mounted)
                 return std::make_unique<LinuxDrive>(
                     m_state, drive, DriveTypeFor(drive, std::nullopt), std::nullopt);
