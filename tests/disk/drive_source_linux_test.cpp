@@ -20,6 +20,8 @@
 namespace
 {
 
+using namespace std::chrono_literals;
+
 const FakeRegionalFormat kFormat;
 const std::vector<std::string> kTypeTexts{"Unknow",  "Removable", "Hard Disk",
                                           "Network", "CD-ROM",    "RAM Disc"};
@@ -433,9 +435,11 @@ TEST(BlockEvents, ALoopDeviceAttachedAndDetachedIsAChange)
     LoopDisk disk;
     if (!disk.Attach(false))
         GTEST_SKIP() << disk.why();
-    EXPECT_TRUE(events.Changed());
+    // The kernel sends the event once the change is made: for a detach while another process
+    // holds the device open, when that process lets go.
+    EXPECT_TRUE(proc::WaitUntil([&] { return events.Changed(); }, 10s));
     disk.Detach();
-    EXPECT_TRUE(events.Changed());
+    EXPECT_TRUE(proc::WaitUntil([&] { return events.Changed(); }, 10s));
 }
 
 // What the drive source read of a device in sysfs stands only while no device comes or goes: the
