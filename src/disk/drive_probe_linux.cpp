@@ -105,6 +105,7 @@ bool DriveProbe::Alive()
 void DriveProbe::Gone()
 {
     m_control.reset();
+    m_answerRoom.reset(); // a new probe's socket is free for answers
     m_state.reset();
     if (m_pid > 0)
         m_gone.push_back(m_pid);
@@ -117,7 +118,7 @@ int DriveProbe::Control()
     if (m_control && !Alive())
         Gone();
     if (m_control || m_program.empty())
-        return m_control.get();
+        return m_control ? m_control->get() : -1;
 
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
@@ -156,11 +157,11 @@ int DriveProbe::Control()
         m_cannotStart = true;
         return -1;
     }
-    m_control = std::move(mine);
+    m_control = std::make_shared<posixio::Fd>(std::move(mine));
     m_pid = pid;
     // Opened while the child cannot have been reaped, so it is this probe's.
     m_state = posixio::openFile("/proc/" + std::to_string(pid) + "/stat");
-    return m_control.get();
+    return m_control->get();
 }
 
 std::optional<VolumeAnswer> DriveProbe::Ask(const VolumeQuery &query)
@@ -174,17 +175,24 @@ std::optional<VolumeAnswer> DriveProbe::Ask(const VolumeQuery &query)
 
 std::optional<DriveProbe::Pending> DriveProbe::Send(const VolumeQuery &query)
 {
-    const std::string message = EncodeVolumeQuery(query);
-    if (message.empty())
+    const std::string encoded = EncodeVolumeQuery(query);
+    if (encoded.empty())
         return std::nullopt;
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
-        return std::nullopt;
-    Pending pending;
-    pending.socket.reset(pair[0]);
-    posixio::Fd theirs(pair[1]);
 
     std::lock_guard lock(m_mutex);
+    Pending pending;
+    pending.number = ++m_lastNumber;
+    const std::string message = Numbered(pending.number, encoded);
+    // The answer comes on the probe's own socket unless another answer is due there.
+    const bool own = !m_answerRoom.expired() || message.size() > kQueryLimit;
+    posixio::Fd theirs;
+    if (own) {
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+            return std::nullopt;
+        pending.socket.reset(pair[0]);
+        theirs.reset(pair[1]);
+    }
     // A probe that went away is started once more, and asked again.
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int control = Control();
@@ -193,18 +201,29 @@ std::optional<DriveProbe::Pending> DriveProbe::Send(const VolumeQuery &query)
         iovec part{const_cast<char *>(message.data()), message.size()};
         OneFdSpace space;
         msghdr header = OneFdMessage(part, space);
-        cmsghdr *passed = CMSG_FIRSTHDR(&header);
-        passed->cmsg_level = SOL_SOCKET;
-        passed->cmsg_type = SCM_RIGHTS;
-        passed->cmsg_len = CMSG_LEN(sizeof(int));
-        const int fd = theirs.get();
-        std::memcpy(CMSG_DATA(passed), &fd, sizeof fd);
+        if (own) {
+            cmsghdr *passed = CMSG_FIRSTHDR(&header);
+            passed->cmsg_level = SOL_SOCKET;
+            passed->cmsg_type = SCM_RIGHTS;
+            passed->cmsg_len = CMSG_LEN(sizeof(int));
+            const int fd = theirs.get();
+            std::memcpy(CMSG_DATA(passed), &fd, sizeof fd);
+        } else {
+            header.msg_control = nullptr;
+            header.msg_controllen = 0;
+        }
         ssize_t n;
         do {
             n = ::sendmsg(control, &header, MSG_NOSIGNAL);
         } while (n < 0 && errno == EINTR);
         if (n == static_cast<ssize_t>(message.size())) {
             pending.askedOf = m_pid;
+            if (!own) {
+                pending.control = m_control;
+                auto room = std::make_shared<const int>(0);
+                m_answerRoom = room;
+                pending.answerRoom = std::move(room);
+            }
             return pending; // the probe holds its own copy of the answer's socket now
         }
         Gone();
@@ -223,14 +242,36 @@ DriveProbe::Outcome DriveProbe::Receive(Pending &pending, std::optional<VolumeAn
                 std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now()).count();
             ms = static_cast<int>(std::clamp<long long>(left, 0, kCheckMs));
         }
-        pollfd answered{pending.socket.get(), POLLIN, 0};
+        const int socket = pending.control ? pending.control->get() : pending.socket.get();
+        pollfd answered{socket, POLLIN, 0};
         const int r = ::poll(&answered, 1, ms);
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)
             return Outcome::Failed;
-        if (r > 0)
-            break;
+        if (r > 0) {
+            char text[kAnswerLimit];
+            ssize_t n;
+            do {
+                n = ::recv(socket, text, sizeof text, MSG_DONTWAIT);
+            } while (n < 0 && errno == EINTR);
+            if (n < 0 && errno == EAGAIN)
+                continue;
+            if (n <= 0) {
+                // The probe went away, or could not answer.
+                if (pending.control) {
+                    std::lock_guard lock(m_mutex);
+                    if (m_pid == pending.askedOf)
+                        Gone();
+                }
+                return Outcome::Failed;
+            }
+            const std::string_view message(text, static_cast<size_t>(n));
+            if (NumberOf(message) != pending.number)
+                continue; // the answer to a query whose caller left before it came
+            answer = DecodeVolumeAnswer(message.substr(kNumberBytes));
+            return answer ? Outcome::Answered : Outcome::Failed;
+        }
         // No answer yet: a probe that has gone never sends one, yet its sockets may stay open.
         {
             std::lock_guard lock(m_mutex);
@@ -244,14 +285,4 @@ DriveProbe::Outcome DriveProbe::Receive(Pending &pending, std::optional<VolumeAn
         if (until && Clock::now() >= *until)
             return Outcome::NotYet;
     }
-
-    char text[kAnswerLimit];
-    ssize_t n;
-    do {
-        n = ::recv(pending.socket.get(), text, sizeof text, MSG_DONTWAIT);
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0)
-        return Outcome::Failed; // the probe went away, or could not answer
-    answer = DecodeVolumeAnswer(std::string_view(text, static_cast<size_t>(n)));
-    return answer ? Outcome::Answered : Outcome::Failed;
 }

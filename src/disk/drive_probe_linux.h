@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,9 +21,12 @@
 // probe, it keeps only the probe, which is left behind when the program ends and goes once the
 // query returns.
 //
-// The probe reads queries from a socket on its descriptor 3. Each comes with a socket of its
-// own for the answer, so a caller waits only for its own. It ends when the program's end of the
-// socket closes.
+// The probe reads queries from a socket on its descriptor 3, and answers each on the socket that
+// came with it, or, for a query that came alone, on that same socket. One query at a time is
+// answered there (so a drive shown a second later costs no new socket); a query asked while
+// another waits for its answer there comes with a socket of its own, so a caller waits only for
+// its own answer. Answers carry their query's number, so one that comes after its caller left is
+// not taken for the next. The probe ends when the program's end of the socket closes.
 //
 // A probe killed while one of its queries hangs (kill -9, the OOM killer) lingers as a zombie:
 // its main thread is gone, the stuck thread is not, and that thread keeps every socket of the
@@ -41,7 +46,10 @@ public:
 
     // A query sent, its answer on its way.
     struct Pending {
-        posixio::Fd socket; // the answer's
+        posixio::Fd socket;                     // the answer's own, if any
+        std::shared_ptr<posixio::Fd> control;   // else the probe's, kept open while waited for
+        std::shared_ptr<const void> answerRoom; // held while the answer is due on the probe's
+        uint64_t number = 0;
         pid_t askedOf = -1; // the probe asked
     };
     enum class Outcome { Answered, NotYet, Failed };
@@ -73,8 +81,10 @@ private:
 
     std::string m_program;
     std::mutex m_mutex;
-    posixio::Fd m_control; // the socket to the running probe
-    posixio::Fd m_state;   // its /proc/PID/stat
+    std::shared_ptr<posixio::Fd> m_control; // the socket to the running probe
+    std::weak_ptr<const void> m_answerRoom; // held by the query whose answer is due on it
+    uint64_t m_lastNumber = 0;
+    posixio::Fd m_state; // its /proc/PID/stat
     pid_t m_pid = -1;
     std::vector<pid_t> m_gone; // not reaped yet
     std::atomic<bool> m_cannotStart{false};

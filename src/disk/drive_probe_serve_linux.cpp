@@ -20,7 +20,6 @@ namespace
 {
 
 constexpr int kControl = 3;
-constexpr size_t kQueryLimit = 16384;
 // Threads kept waiting for the next query: one answers while another already listens, so a
 // query that hangs never keeps the next from being read, and a steady query a second starts
 // no thread.
@@ -31,9 +30,8 @@ struct Receivers {
     int idle = 0; // threads waiting in the socket for a query
 };
 
-void Answer(const VolumeQuery &query, int replyFd)
+void Send(int replyFd, const std::string &message)
 {
-    const std::string message = EncodeVolumeAnswer(AnswerVolumeQuery(query));
     ssize_t n;
     do {
         n = ::send(replyFd, message.data(), message.size(), MSG_NOSIGNAL);
@@ -90,16 +88,21 @@ void Receive(Receivers &receivers)
                 c->cmsg_len == CMSG_LEN(sizeof(int)))
                 std::memcpy(&replyFd, CMSG_DATA(c), sizeof replyFd);
         }
-        if (replyFd >= 0) {
-            const std::optional<VolumeQuery> decoded =
-                (header.msg_flags & (MSG_TRUNC | MSG_CTRUNC))
-                    ? std::nullopt
-                    : DecodeVolumeQuery(std::string_view(query, static_cast<size_t>(n)));
-            // A query that cannot be read gets no answer: it fails.
-            if (decoded)
-                Answer(*decoded, replyFd);
+        const std::string_view message(query, static_cast<size_t>(n));
+        const std::optional<uint64_t> number = NumberOf(message);
+        const std::optional<VolumeQuery> decoded =
+            (header.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) || !number
+                ? std::nullopt
+                : DecodeVolumeQuery(message.substr(kNumberBytes));
+        // A query that cannot be read fails: its own socket closes without an answer, and on
+        // the probe's socket its number comes alone.
+        if (decoded)
+            Send(replyFd >= 0 ? replyFd : kControl,
+                 Numbered(*number, EncodeVolumeAnswer(AnswerVolumeQuery(*decoded))));
+        else if (replyFd < 0 && number)
+            Send(kControl, Numbered(*number, {}));
+        if (replyFd >= 0)
             ::close(replyFd);
-        }
 
         std::lock_guard lock(receivers.mutex);
         if (receivers.idle >= kSpareReceivers)

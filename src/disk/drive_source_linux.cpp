@@ -10,12 +10,13 @@
 // reading "not found", and a new drive takes the first free letter.
 //
 // Resolving a letter reads /proc/self/mountinfo and sysfs only, on the calling thread; so does
-// the type. Only the drive a report asks for is queried, all at once: statfs (the figures
-// statvfs gives: f_bavail and f_blocks times f_frsize) for the sizes; for the serial, the 32-bit
-// volume id of FAT, exFAT and NTFS from /dev/disk/by-uuid or the device's first sector, else
-// f_fsid's two words XORed into 32 bits; shown as a signed 32-bit number. The query checks that
-// the mount point still holds the mount of the map, so a device that went away fails the step
-// instead of reporting the filesystem underneath.
+// the type. Both are read again only when they changed: the mount table says so through poll,
+// sysfs through the kernel's block device events. Only the drive a report asks for is queried, all
+// at once: statfs (the figures statvfs gives: f_bavail and f_blocks times f_frsize) for the sizes;
+// for the serial, the 32-bit volume id of FAT, exFAT and NTFS from /dev/disk/by-uuid or the
+// device's first sector, else f_fsid's two words XORed into 32 bits; shown as a signed 32-bit
+// number. The query checks that the mount point still holds the mount of the map, so a device that
+// went away fails the step instead of reporting the filesystem underneath.
 //
 // Type: network filesystems are "Network"; otherwise the whole disk in sysfs decides (sr* or
 // SCSI type 5: CD-ROM; zram/ram: RAM Disc; removable flag: Removable), then an iso9660 or udf
@@ -31,13 +32,16 @@
 // (DriveReports), as long as it takes.
 #include "drive_source_linux.h"
 
+#include "block_events_linux.h"
 #include "drive_probe_linux.h"
 #include "mountinfo_linux.h"
 #include "posixio.h"
 #include "sysfs_block_linux.h"
 #include "volume_id.h"
 
+#include <map>
 #include <mutex>
+#include <tuple>
 
 #include <linux/magic.h>
 #include <poll.h>
@@ -73,6 +77,7 @@ public:
         }
         if (!m_watched) {
             m_entries = ReadMountTable(m_path);
+            ++m_reads;
             return m_entries;
         }
         if (m_read) {
@@ -84,15 +89,88 @@ public:
         const std::optional<std::string> text = posixio::readAll(m_fd.get(), kMountInfoLimitBytes);
         m_entries = text ? ParseMountInfo(*text) : std::vector<MountEntry>();
         m_read = text.has_value();
+        ++m_reads;
         return m_entries;
     }
+
+    // Counts the reads: the same count, the same table.
+    uint64_t Reads() const { return m_reads; }
 
 private:
     std::string m_path;
     posixio::Fd m_fd;
     bool m_watched = false;
     bool m_read = false;
+    uint64_t m_reads = 0;
     std::vector<MountEntry> m_entries;
+};
+
+// What the letters and types need from sysfs, read again only when the kernel says a block
+// device came, went or changed (see BlockEvents); where it cannot say, at each report. A removable
+// disk's size, which tells whether it holds a medium and can change without an event, is read at
+// each report all the same.
+class SysfsDisks
+{
+public:
+    explicit SysfsDisks(std::string root) : m_root(std::move(root)), m_events(m_root) {}
+
+    // Called first in each report, before the others.
+    const std::vector<BlockDisk> &Removable()
+    {
+        // The event of a device that goes comes just before its folder goes: the report after
+        // an event reads everything once more.
+        if (m_events.Changed())
+            m_freshReads = 2;
+        if (m_freshReads > 0) {
+            --m_freshReads;
+            m_removable = ReadRemovableDisks(m_root);
+            m_disksOf.clear();
+            ++m_changes;
+            return m_removable;
+        }
+        for (BlockDisk &disk : m_removable) {
+            const uint64_t size = ParseSectorCount(
+                posixio::readAttribute(AT_FDCWD, m_root + "/block/" + disk.name + "/size")
+                    .value_or(""));
+            if (size != disk.bytesSize)
+                ++m_changes;
+            disk.bytesSize = size;
+        }
+        return m_removable;
+    }
+
+    // Counts the reads that may have found something new: the same count, the same disks.
+    uint64_t Changes() const { return m_changes; }
+
+    // ReadDiskOf, from what the last read found for the same device.
+    std::optional<BlockDisk> DiskOf(const MountEntry &mount, std::string &kernelName)
+    {
+        const Key key{mount.devMajor, mount.devMinor,
+                      mount.devMajor ? std::string() : mount.source};
+        auto known = m_disksOf.find(key);
+        if (known == m_disksOf.end()) {
+            Found found;
+            found.disk = ReadDiskOf(m_root, mount, &found.kernelName);
+            known = m_disksOf.emplace(key, std::move(found)).first;
+        }
+        kernelName = known->second.kernelName;
+        return known->second.disk;
+    }
+
+private:
+    // A mount's device number, or its source where the number is an anonymous one.
+    using Key = std::tuple<unsigned, unsigned, std::string>;
+    struct Found {
+        std::optional<BlockDisk> disk;
+        std::string kernelName;
+    };
+
+    std::string m_root;
+    BlockEvents m_events;
+    int m_freshReads = 0;
+    uint64_t m_changes = 0;
+    std::vector<BlockDisk> m_removable;
+    std::map<Key, Found> m_disksOf;
 };
 
 } // namespace
@@ -104,14 +182,17 @@ std::vector<DriveEntry> LoadDriveMap(const std::string &mountInfoPath, const std
 
 // What the source and all its objects share; kept alive by queries still running.
 struct LinuxDriveState {
-    std::string sysfsRoot;
     std::string devRoot;
     VolumeFactsReader readFacts;        // empty: the real statfs, in the probe
     std::shared_ptr<DriveProbe> helper; // null: no probe to be had
 
-    std::mutex lettersMutex; // for the two below
+    std::mutex lettersMutex; // for the five below
     std::unique_ptr<MountTable> mounts;
+    std::unique_ptr<SysfsDisks> disks;
     DriveLetters letters; // the letters of this run
+    // The drives with their letters, and the reads of the mount table and sysfs they came from.
+    std::vector<DriveEntry> lettered;
+    std::optional<std::pair<uint64_t, uint64_t>> letteredFrom;
 };
 
 namespace
@@ -277,23 +358,27 @@ public:
         if (!letter)
             return nullptr;
         // Every report sees every drive, so the letters follow what came and went.
-        std::vector<DriveEntry> drives;
-        {
-            std::lock_guard lock(m_state->lettersMutex);
-            drives = m_state->letters.Assign(
-                OrderDrives(m_state->mounts->Current(), ReadRemovableDisks(m_state->sysfsRoot)));
+        std::lock_guard lock(m_state->lettersMutex);
+        const std::vector<MountEntry> &mounts = m_state->mounts->Current();
+        const std::vector<BlockDisk> &disks = m_state->disks->Removable();
+        // Nothing read anew: the letters stand as they were given.
+        const std::pair from{m_state->mounts->Reads(), m_state->disks->Changes()};
+        if (m_state->letteredFrom != from) {
+            m_state->lettered = m_state->letters.Assign(OrderDrives(mounts, disks));
+            m_state->letteredFrom = from;
         }
-        for (DriveEntry &drive : drives) {
-            if (drive.letter != letter)
+        for (const DriveEntry &found : m_state->lettered) {
+            if (found.letter != letter)
                 continue;
+            DriveEntry drive = found;
             if (!drive.mounted)
                 return std::make_unique<LinuxDrive>(
                     m_state, drive, DriveTypeFor(drive, std::nullopt), std::nullopt);
             // The sysfs read that finds the disk also names the device the query reads.
             std::string kernelName;
             const DriveTypeCode type = DriveTypeFor(
-                drive, drive.network ? std::nullopt
-                                     : ReadDiskOf(m_state->sysfsRoot, drive.mount, &kernelName));
+                drive,
+                drive.network ? std::nullopt : m_state->disks->DiskOf(drive.mount, kernelName));
             VolumeQuery query = QueryOf(*m_state, drive, kernelName);
             return std::make_unique<LinuxDrive>(m_state, std::move(drive), type, std::move(query));
         }
@@ -327,7 +412,7 @@ LinuxDriveSource::LinuxDriveSource(const std::string &mountInfoPath, const std::
 LinuxDriveSource::LinuxDriveSource(Options options) : m_state(std::make_shared<LinuxDriveState>())
 {
     m_state->mounts = std::make_unique<MountTable>(std::move(options.mountInfoPath));
-    m_state->sysfsRoot = std::move(options.sysfsRoot);
+    m_state->disks = std::make_unique<SysfsDisks>(std::move(options.sysfsRoot));
     m_state->devRoot = std::move(options.devRoot);
     m_state->readFacts = std::move(options.readFacts);
     if (!m_state->readFacts) {

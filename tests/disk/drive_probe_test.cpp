@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -61,8 +62,13 @@ TEST(DriveProbe, StartedByAnythingButTheProgramItEndsAtOnce)
     };
     for (const Case &c : {Case{"hostlens-drive-probe", false}, Case{"probe", true}}) {
         SCOPED_TRACE(c.argument0);
-        int pair[2];
-        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair), 0);
+        // Close-on-exec, and away from 3, so that only the dup below reaches the probe.
+        int made[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, made), 0);
+        const int pair[2] = {::fcntl(made[0], F_DUPFD_CLOEXEC, 10),
+                             ::fcntl(made[1], F_DUPFD_CLOEXEC, 10)};
+        ::close(made[0]);
+        ::close(made[1]);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         if (c.socket)

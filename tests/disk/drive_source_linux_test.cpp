@@ -1,4 +1,5 @@
 // The drive source on this machine, and on volumes made for the test on loop devices (as root).
+#include "block_events_linux.h"
 #include "drive_report.h"
 #include "drive_source_linux.h"
 #include "fake_regional_format.h"
@@ -18,6 +19,8 @@
 
 namespace
 {
+
+using namespace std::chrono_literals;
 
 const FakeRegionalFormat kFormat;
 const std::vector<std::string> kTypeTexts{"Unknow",  "Removable", "Hard Disk",
@@ -345,6 +348,127 @@ TEST(LoopVolumes, LettersStayWithTheirVolumesAsTheyComeAndGo)
     EXPECT_EQ(LetterOf(source, a.mountPoint()), la);
     EXPECT_EQ(LetterOf(source, c.mountPoint()), lc);
     EXPECT_EQ(RunReport(source, lb).fields.lblDrive, "Hard Disk");
+}
+
+// A disk made for the test on a loop device: an image file, bare or with one partition (whose
+// device number is one of the kernel's extended ones, which go to whichever partition comes
+// next) holding a FAT filesystem. Detached when it goes, whatever the test did.
+class LoopDisk
+{
+public:
+    bool Attach(bool partitioned, const std::string &fatId = {})
+    {
+        if (::geteuid() != 0)
+            return Fail("not root: loop devices need root");
+        if (!m_dir.made())
+            return Fail("no temporary folder");
+        const std::string image = m_dir.path("disk.img");
+        std::string bytes(8 << 20, '\0');
+        if (partitioned) {
+            // One partition table entry: type FAT32 (LBA), from sector 2048 to the end.
+            const uint32_t first = 2048, count = (8 << 20) / 512 - first;
+            unsigned char *entry = reinterpret_cast<unsigned char *>(bytes.data()) + 446;
+            entry[4] = 0x0c;
+            for (int i = 0; i < 4; ++i) {
+                entry[8 + i] = static_cast<unsigned char>(first >> (8 * i));
+                entry[12 + i] = static_cast<unsigned char>(count >> (8 * i));
+            }
+            bytes[510] = '\x55';
+            bytes[511] = '\xaa';
+        }
+        if (!WriteFile(image, bytes))
+            return Fail("cannot write the image file");
+        std::vector<std::string> args{"--find", "--show", image};
+        if (partitioned)
+            args.insert(args.begin(), "--partscan");
+        const ToolResult loop = RunTool("losetup", args);
+        if (!loop.ok())
+            return Fail("loop devices unavailable: " + loop.err);
+        m_device = loop.out;
+        if (!partitioned)
+            return true;
+        m_partition = m_device + "p1";
+        const ToolResult made = RunTool("mkfs.vfat", {"-i", fatId, m_partition});
+        return made.ok() || Fail("mkfs.vfat failed: " + made.err);
+    }
+
+    void Detach()
+    {
+        if (!m_device.empty())
+            RunTool("losetup", {"-d", m_device});
+        m_device.clear();
+    }
+
+    ~LoopDisk() { Detach(); }
+
+    const std::string &partition() const { return m_partition; }
+    std::string path(const std::string &name) const { return m_dir.path(name); }
+    const std::string &why() const { return m_why; }
+
+private:
+    bool Fail(const std::string &why)
+    {
+        m_why = why;
+        return false;
+    }
+
+    testsupport::ScratchDir m_dir{"hostlens-disk"};
+    std::string m_device;
+    std::string m_partition;
+    std::string m_why;
+};
+
+std::optional<dev_t> DeviceNumber(const std::string &path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return st.st_rdev;
+}
+
+TEST(BlockEvents, ALoopDeviceAttachedAndDetachedIsAChange)
+{
+    BlockEvents events("/sys");
+    if (!events.Watching())
+        GTEST_SKIP() << "the kernel's device events cannot be had here";
+    events.Changed(); // what came before
+    LoopDisk disk;
+    if (!disk.Attach(false))
+        GTEST_SKIP() << disk.why();
+    // The kernel sends the event once the change is made: for a detach while another process
+    // holds the device open, when that process lets go.
+    EXPECT_TRUE(proc::WaitUntil([&] { return events.Changed(); }, 10s));
+    disk.Detach();
+    EXPECT_TRUE(proc::WaitUntil([&] { return events.Changed(); }, 10s));
+}
+
+// What the drive source read of a device in sysfs stands only while no device comes or goes: the
+// device number of a mounted partition that goes to another disk's partition between two reports
+// is read anew, and so is the volume id of the new one.
+TEST(LoopVolumes, ADeviceNumberTakenByAnotherDisksPartitionBetweenReports)
+{
+    if (!BlockEvents("/sys").Watching())
+        GTEST_SKIP() << "the kernel's device events cannot be had here";
+    LoopDisk first, keeper, second;
+    if (!first.Attach(true, "1111AAAA"))
+        GTEST_SKIP() << first.why();
+    const std::optional<dev_t> number = DeviceNumber(first.partition());
+    ASSERT_TRUE(number);
+    const std::string table = first.path("mountinfo");
+    ASSERT_TRUE(WriteFile(table, "999998 1 " + std::to_string(major(*number)) + ':' +
+                                     std::to_string(minor(*number)) + " / " + first.path("") +
+                                     " rw - vfat " + first.partition() + " rw\n"));
+    LinuxDriveSource source(Here(table));
+    EXPECT_EQ(RunReport(source, 'D').fields.lblSN, std::to_string(int32_t(0x1111AAAA)));
+
+    // The first loop device goes, another disk takes its name, and a third one's partition
+    // takes the number.
+    first.Detach();
+    ASSERT_TRUE(keeper.Attach(false)) << keeper.why();
+    ASSERT_TRUE(second.Attach(true, "2222BBBB")) << second.why();
+    if (DeviceNumber(second.partition()) != number || second.partition() == first.partition())
+        GTEST_SKIP() << "the number went elsewhere (another test's loop devices?)";
+    EXPECT_EQ(RunReport(source, 'D').fields.lblSN, std::to_string(int32_t(0x2222BBBB)));
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // Drives on the project's slow FUSE filesystem, reported as a window reports them, through the
 // adapter and its drive probe: a share's late facts shown when they come, a hung disk's failure
 // texts once the budget runs out and nothing more asked of it, two slow shares in turn each
-// shown as itself, the probe killed while the disk hangs and replaced, and sizes past 64 bits.
+// shown as itself, the probe killed while the disk hangs and replaced, each of the probe's answers
+// its own query's, and sizes past 64 bits.
 #include "child_processes.h"
+#include "drive_probe_linux.h"
 #include "drive_reports.h"
 #include "drive_source_linux.h"
 #include "fake_regional_format.h"
@@ -219,6 +221,41 @@ TEST(FuseDrives, SizesPast64BitsShowTheirTrueFigures)
         EXPECT_EQ(w.fields.lblFree, c.fields.lblFree);
         EXPECT_EQ(w.fields.lblTot, c.fields.lblTot);
     }
+}
+
+// Each answer of the probe is its own query's: one that comes after its caller left is not taken
+// for the next query's, and two queries waited for at once each get their own.
+TEST(FuseDrives, EachProbeQueryGetsItsOwnAnswer)
+{
+    SlowMount early, late;
+    if (!early.Mount(SlowMount::Kind::Share, "300", {"--blocks=1000"}) ||
+        !late.Mount(SlowMount::Kind::Share, "600", {"--blocks=2000"}))
+        GTEST_SKIP() << early.why() << late.why();
+    const auto query = [](const SlowMount &m) {
+        return VolumeQuery{{m.mountPoint(), -1}, "", "/dev"};
+    };
+    const auto blocks = [](const std::optional<VolumeAnswer> &a) {
+        return a && a->facts ? a->facts->blocks : 0;
+    };
+    DriveProbe probe(HOSTLENS_DRIVE_PROBE);
+    {
+        std::optional<DriveProbe::Pending> left = probe.Send(query(early));
+        ASSERT_TRUE(left);
+        std::optional<VolumeAnswer> none;
+        ASSERT_EQ(probe.Receive(*left, none, std::chrono::steady_clock::now() + 10ms),
+                  DriveProbe::Outcome::NotYet);
+    }
+    EXPECT_EQ(blocks(probe.Ask(query(late))), 2000u); // the early one's came first
+
+    std::optional<DriveProbe::Pending> first = probe.Send(query(late));
+    std::optional<DriveProbe::Pending> second = probe.Send(query(early));
+    ASSERT_TRUE(first && second);
+    std::optional<VolumeAnswer> firstAnswer, secondAnswer;
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    EXPECT_EQ(probe.Receive(*first, firstAnswer, until), DriveProbe::Outcome::Answered);
+    EXPECT_EQ(probe.Receive(*second, secondAnswer, until), DriveProbe::Outcome::Answered);
+    EXPECT_EQ(blocks(firstAnswer), 2000u);
+    EXPECT_EQ(blocks(secondAnswer), 1000u);
 }
 
 } // namespace
