@@ -248,7 +248,7 @@ public:
     // A text a method gave for an argument a moment ago (the runtime's path methods).
     std::optional<std::string> KeptText(const wchar_t *method, const std::string &argument)
     {
-        return Kept([&]() -> std::optional<std::string> {
+        return Kept([&](Left &) -> std::optional<std::string> {
             const auto kept = m_texts.find({method, argument});
             if (kept == m_texts.end())
                 return std::nullopt;
@@ -257,13 +257,15 @@ public:
     }
     void KeepText(const wchar_t *method, const std::string &argument, const std::string &text)
     {
-        Kept([&] { m_texts.insert_or_assign({method, argument}, std::pair{text, Clock::now()}); });
+        Kept([&](Left &) {
+            m_texts.insert_or_assign({method, argument}, std::pair{text, Clock::now()});
+        });
     }
 
     // The drive kept under a name, with a new reference to its object; nothing when none is.
     std::optional<KeptDrive> KeptDriveNamed(const std::string &name)
     {
-        return Kept([&]() -> std::optional<KeptDrive> {
+        return Kept([&](Left &) -> std::optional<KeptDrive> {
             const auto kept = m_drives.find(name);
             if (kept == m_drives.end())
                 return std::nullopt;
@@ -273,11 +275,11 @@ public:
     }
     void KeepDrive(const std::string &name, IDispatch *object, double type, double serial)
     {
-        Kept([&] {
+        Kept([&](Left &left) {
             object->AddRef();
             const auto [kept, made] = m_drives.try_emplace(name);
             if (!made)
-                m_left.push_back(kept->second.object);
+                left.push_back(kept->second.object);
             kept->second = {object, type, serial, Clock::now()};
         });
     }
@@ -285,11 +287,11 @@ public:
     // longer hold.
     void ForgetDrive(const std::string &name, IDispatch *object)
     {
-        Kept([&] {
+        Kept([&](Left &left) {
             const auto kept = m_drives.find(name);
             if (kept == m_drives.end() || kept->second.object != object)
                 return;
-            m_left.push_back(kept->second.object);
+            left.push_back(kept->second.object);
             m_drives.erase(kept);
             m_texts.clear();
         });
@@ -320,33 +322,31 @@ private:
         return m_mtaUsage != nullptr;
     }
 
-    // Runs `use` on the kept answers, once those past their lifetime are gone; the objects let
-    // go meanwhile are released after, outside the lock (a release may call into the runtime).
-    template <typename Use> std::invoke_result_t<Use> Kept(Use use)
+    // Objects let go of under the lock, released once it is left (a release may call into the
+    // runtime).
+    struct Left : std::vector<IDispatch *> {
+        ~Left()
+        {
+            for (IDispatch *object : *this)
+                object->Release();
+        }
+    };
+
+    // Runs `use` on the kept answers under the lock, once those past their lifetime are gone;
+    // what it lets go of goes into the list it is given.
+    template <typename Use> std::invoke_result_t<Use, Left &> Kept(Use use)
     {
-        std::vector<IDispatch *> left;
-        struct ReleaseLeft {
-            std::vector<IDispatch *> &objects;
-            ~ReleaseLeft()
-            {
-                for (IDispatch *object : objects)
-                    object->Release();
-            }
-        } release{left};
+        Left left; // made before the lock, so released after it
         std::lock_guard lock(m_mutex);
         const Clock::time_point now = Clock::now();
         std::erase_if(m_texts, [&](const auto &t) { return now - t.second.second >= m_keepFor; });
         std::erase_if(m_drives, [&](const auto &d) {
             const bool old = now - d.second.taken >= m_keepFor;
             if (old)
-                m_left.push_back(d.second.object);
+                left.push_back(d.second.object);
             return old;
         });
-        struct TakeLeft {
-            std::vector<IDispatch *> &from, &to;
-            ~TakeLeft() { to.swap(from); }
-        } take{m_left, left};
-        return use();
+        return use(left);
     }
 
     const std::wstring m_progId;
@@ -355,7 +355,6 @@ private:
     // Answers kept for later reports, each with when it was given.
     std::map<std::pair<std::wstring, std::string>, std::pair<std::string, Clock::time_point>> m_texts;
     std::map<std::string, KeptDrive> m_drives;
-    std::vector<IDispatch *> m_left; // let go of under the lock, released outside it
     std::optional<CLSID> m_class;
     bool m_holdTried = false;
     DecrementCall m_decrement = nullptr;
