@@ -218,6 +218,11 @@ TEST(Win32DriveSource, AKeptDriveServesLaterReportsUntilItFailsASize)
 {
     LinkedDrive linked;
     ASSERT_TRUE(linked.Linked());
+    // Wine's mount manager takes a moment to give a new letter's volume its serial number.
+    ASSERT_TRUE(winehost::pumpMessagesUntil([] {
+        const std::string serial = report("U").lblSN;
+        return !serial.empty() && serial.find_first_not_of("-0123456789") == std::string::npos;
+    }));
     Win32DriveSource::Options options;
     options.keepFor = std::chrono::hours(1);
     Win32DriveSource source(options);
