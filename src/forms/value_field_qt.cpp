@@ -12,7 +12,11 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOption>
 #include <QToolTip>
+
+#include <cstring>
 
 namespace
 {
@@ -104,6 +108,7 @@ ValueField::ValueField(QWidget *parent) : QLabel(parent)
     setLineWidth(1);
     // Roles, not copied colours: the field follows the palette whenever it changes.
     setAutoFillBackground(true);
+    setAttribute(Qt::WA_OpaquePaintEvent); // the paint event fills it
     setBackgroundRole(QPalette::Base);
     setForegroundRole(QPalette::Text);
     setTextInteractionFlags(Qt::NoTextInteraction);
@@ -156,9 +161,44 @@ void ValueField::contextMenuEvent(QContextMenuEvent *e)
     menu->popup(e->globalPos());
 }
 
+QRect ValueField::textRect() const
+{
+    // Where a label draws a line of plain text: inside the margin, and set off a little from
+    // the frame on the side (or edge) the text is aligned to.
+    QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    int m = indent();
+    if (m < 0 && frameWidth() > 0)
+        m = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin();
+    if (m > 0) {
+        const Qt::Alignment a = QStyle::visualAlignment(textDirection(), alignment());
+        if (a & Qt::AlignLeft)
+            r.setLeft(r.left() + m);
+        if (a & Qt::AlignRight)
+            r.setRight(r.right() - m);
+        if (a & Qt::AlignTop)
+            r.setTop(r.top() + m);
+        if (a & Qt::AlignBottom)
+            r.setBottom(r.bottom() - m);
+    }
+    return r;
+}
+
+Qt::LayoutDirection ValueField::textDirection() const
+{
+    return text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
+int ValueField::textFlags() const
+{
+    const Qt::LayoutDirection direction = textDirection();
+    return int(QStyle::visualAlignment(direction, alignment())) | Qt::TextExpandTabs |
+           (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+}
+
 bool ValueField::isTextCut() const
 {
-    return fontMetrics().horizontalAdvance(text()) > contentsRect().width() - 2 * margin();
+    const QRect r = textRect();
+    return fontMetrics().boundingRect(r, textFlags(), text()).width() > r.width();
 }
 
 QString ValueField::effectiveToolTip() const
@@ -184,17 +224,54 @@ bool ValueField::event(QEvent *e)
     return QLabel::event(e);
 }
 
+// Qt's own two styles draw a bordered label as a plain box in the window-text colour around its
+// text in the palette's pen; for them the field draws itself with one painter, laying its text
+// out once for both the drawing and the test whether it fits (a figure that changes each second
+// would otherwise be laid out twice a second, under three painters). Any other style, a
+// selectable text, a disabled field: the label draws it, after the fit is tested.
+bool ValueField::drawsItself() const
+{
+    if (!isEnabled() || textInteractionFlags() != Qt::NoTextInteraction || wordWrap() ||
+        textFormat() != Qt::PlainText || frameShape() != QFrame::Box ||
+        frameShadow() != QFrame::Plain || lineWidth() != 1)
+        return false;
+    const char *style = this->style()->metaObject()->className();
+    return std::strcmp(style, "QFusionStyle") == 0 || std::strcmp(style, "QWindowsStyle") == 0;
+}
+
 void ValueField::paintEvent(QPaintEvent *e)
 {
-    if (!isTextCut()) {
-        QLabel::paintEvent(e);
-        return;
+    QStyleOption option;
+    option.initFrom(this); // the palette's group for an active or inactive window
+    const bool itself = drawsItself();
+    {
+        // The field paints its whole box (it is opaque to Qt, which so paints nothing under it).
+        QPainter p(this);
+        p.fillRect(rect(), option.palette.brush(backgroundRole()));
+        if (!itself && !isTextCut()) {
+            p.end();
+            QLabel::paintEvent(e);
+            return;
+        }
+        if (itself) {
+            p.setPen(option.palette.windowText().color());
+            p.drawRect(frameRect().adjusted(0, 0, -1, -1));
+        } else {
+            drawFrame(&p);
+        }
+        const QString shown = text();
+        if (shown.isEmpty())
+            return;
+        const QRect r = textRect();
+        p.setPen(QPen(option.palette.brush(foregroundRole()), 0));
+        if (itself) {
+            QRect drawn;
+            p.drawText(r, textFlags(), shown, &drawn);
+            if (drawn.width() <= r.width())
+                return;
+            p.fillRect(r, option.palette.brush(backgroundRole())); // drawn clipped to r
+        }
+        // A cut figure must not pass for a whole one: draw it elided; the tooltip has it all.
+        p.drawText(r, textFlags(), fontMetrics().elidedText(shown, Qt::ElideRight, r.width()));
     }
-    // A cut figure must not pass for a whole one: draw it elided; the tooltip has it all.
-    QPainter p(this);
-    drawFrame(&p);
-    const QRect r = contentsRect().adjusted(margin(), 0, -margin(), 0);
-    p.setPen(palette().color(foregroundRole()));
-    p.drawText(r, static_cast<int>(alignment()),
-               fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
 }

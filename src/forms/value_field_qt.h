@@ -37,6 +37,11 @@ protected:
 
 private:
     void makeSelectable();
+    bool drawsItself() const;
+    // The box the text is drawn in, and how it is aligned there.
+    QRect textRect() const;
+    Qt::LayoutDirection textDirection() const;
+    int textFlags() const;
 
     std::function<QString()> m_allFacts;
 };

@@ -8,9 +8,16 @@
 #include <QImage>
 #include <QLabel>
 #include <QPalette>
+#include <QProxyStyle>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QWidget>
 
 #include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +79,61 @@ TEST(ValueField, AThemeChangedWhileTheProgramRunsReachesAFieldBuiltBefore)
     ASSERT_TRUE(field->isTextCut());
     const QImage cut = field->grab().toImage();
     EXPECT_GT(PixelsNear(cut, QColor(250, 240, 120)), 10);
+    // Elided: it ends in the ellipsis, so it is not the label's clipped drawing of it.
+    QLabel plain(field->text());
+    plain.setFrameStyle(field->frameStyle());
+    plain.setAutoFillBackground(true);
+    plain.setBackgroundRole(QPalette::Base);
+    plain.setForegroundRole(QPalette::Text);
+    plain.setAlignment(field->alignment());
+    plain.resize(field->size());
+    EXPECT_NE(cut, plain.grab().toImage());
+}
+
+// A field draws its own text in Qt's two styles; it must look just as the label it replaces
+// would, wherever the text fits.
+TEST(ValueField, DrawsAFigureThatFitsAsAPlainLabelWould)
+{
+    struct Case {
+        Qt::Alignment align;
+        QString text;
+    };
+    const Case cases[] = {
+        {Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("24680656")},
+        {Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("73,901.08 MB")},
+        {Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("Hard Disk")},
+        {Qt::AlignLeft | Qt::AlignTop, QStringLiteral("a\tb & c")},
+        {Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8("\u05e9\u05dc\u05d5\u05dd 12")},
+        {Qt::AlignRight | Qt::AlignBottom, QString()},
+    };
+    // Qt's two styles, which the field draws itself in, and a style of the desktop's own, which
+    // it leaves the drawing to the label in.
+    std::vector<std::pair<std::string, std::unique_ptr<QStyle>>> styles;
+    styles.emplace_back("Fusion", QStyleFactory::create(QStringLiteral("Fusion")));
+    styles.emplace_back("Windows", QStyleFactory::create(QStringLiteral("Windows")));
+    styles.emplace_back("another", new QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+    for (const auto &[styleName, style] : styles) {
+        ASSERT_NE(style, nullptr) << styleName;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(styleName + " '" + c.text.toStdString() + "'");
+            QWidget window;
+            auto *field = new ValueField(&window);
+            auto *label = new QLabel(&window);
+            label->setFrameStyle(QFrame::Box | QFrame::Plain);
+            label->setAutoFillBackground(true);
+            label->setBackgroundRole(QPalette::Base);
+            label->setForegroundRole(QPalette::Text);
+            for (QLabel *l : {static_cast<QLabel *>(field), label}) {
+                l->setStyle(style.get());
+                l->setTextFormat(Qt::PlainText);
+                l->setAlignment(c.align);
+                l->setText(c.text);
+                l->resize(120, 24);
+            }
+            ASSERT_FALSE(field->isTextCut());
+            EXPECT_EQ(field->grab().toImage(), label->grab().toImage());
+        }
+    }
 }
 
 TEST(ValueField, IsNamedByItsCaptionAndReadsAsItsFigure)
