@@ -344,6 +344,10 @@ void FormWindow::placeControls()
         QRect geometry = layout::QtRect(b.row->twips, growth.across, growth.down);
         if (b.row->kind == layout::Kind::Line)
             geometry.setHeight(b.row->penPx);
+        // A field is placed, never laid out: fixed at its size, a new text each second asks its
+        // parent for no new layout (which would wake the event loop once more each time).
+        if (qobject_cast<ValueField *>(b.widget))
+            b.widget->setFixedSize(geometry.size());
         b.widget->setGeometry(geometry);
     }
     const QSize client(layout::Pixels(m_design.clientWidthTwips, growth.across),
