@@ -72,7 +72,12 @@ SystemInfo &MainForm::systemInfo()
 void MainForm::showDateAndTime()
 {
     const LocalDateTime now = m_services.clock.Now();
-    m_view.lblDate.setText(m_services.format.shortDate(now));
+    // The date's text changes once a day, and writing it asks the regional settings each time.
+    const LocalDateTime day{.year = now.year, .month = now.month, .day = now.day};
+    if (day != m_dateShown) {
+        m_view.lblDate.setText(m_services.format.shortDate(now));
+        m_dateShown = day;
+    }
     m_view.lblTime.setText(m_services.format.timeWithSeconds(now));
 }
 

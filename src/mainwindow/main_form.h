@@ -3,8 +3,10 @@
 #include "background_work.h"
 #include "drive_reports.h"
 #include "form_controls.h"
+#include "regional_format.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -113,6 +115,7 @@ private:
     MainWindowView m_view;
     MainFormServices m_services;
     std::unique_ptr<SystemInfo> m_systemInfo; // created on first use, kept for the form's life
+    std::optional<LocalDateTime> m_dateShown; // the day lblDate shows (its time left at 0)
     std::string m_driveShown;                 // the letter the disk fields are about
     std::string m_driveTip;                   // their tooltip
     // Last, so they go first: nothing they hand back later finds the form half gone.
