@@ -53,8 +53,12 @@ std::optional<std::string> readAll(int fd, std::size_t limit)
     return readUntil(fd, limit, SIZE_MAX, nullptr);
 }
 
-std::optional<std::string> readUntil(int fd, std::size_t limit, std::size_t chunk,
-                                     const std::function<bool(std::string_view)> &enough)
+namespace
+{
+
+std::optional<std::string> readFrom(int fd, std::size_t limit, std::size_t chunk,
+                                    const std::function<bool(std::string_view)> &enough,
+                                    bool shortReadEnds)
 {
     if (fd < 0)
         return std::nullopt;
@@ -71,10 +75,23 @@ std::optional<std::string> readUntil(int fd, std::size_t limit, std::size_t chun
         if (n == 0)
             break;
         data.append(buffer, static_cast<std::size_t>(n));
-        if (enough && enough(data))
+        if ((enough && enough(data)) || (shortReadEnds && static_cast<std::size_t>(n) < want))
             break;
     }
     return data;
+}
+
+} // namespace
+
+std::optional<std::string> readUntil(int fd, std::size_t limit, std::size_t chunk,
+                                     const std::function<bool(std::string_view)> &enough)
+{
+    return readFrom(fd, limit, chunk, enough, false);
+}
+
+std::optional<std::string> readGenerated(int fd, std::size_t limit)
+{
+    return readFrom(fd, limit, SIZE_MAX, nullptr, true);
 }
 
 Fd openRegularFile(const std::string &path)

@@ -62,6 +62,11 @@ Fd openRegularFile(const std::string &path);
 // alone and a file kept open can be read again); nothing when a read fails.
 std::optional<std::string> readAll(int fd, std::size_t limit);
 
+// As readAll, for a file the kernel writes out anew for each read (/proc): a read that gives less
+// than it asked for has given all there is, so a small file costs one read, not two (and the
+// kernel writes it out once).
+std::optional<std::string> readGenerated(int fd, std::size_t limit);
+
 // As readAll, at most `chunk` bytes (and 16 KiB) a read, stopping early once `enough` holds for
 // what has been read so far.
 std::optional<std::string> readUntil(int fd, std::size_t limit, std::size_t chunk,

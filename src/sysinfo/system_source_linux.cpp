@@ -111,7 +111,7 @@ std::optional<std::string> LinuxSystemSource::HeldFile::read()
         fd = posixio::openRegularFile(path);
     if (!fd)
         return std::nullopt;
-    std::optional<std::string> text = posixio::readAll(fd.get(), kMaxFileBytes);
+    std::optional<std::string> text = posixio::readGenerated(fd.get(), kMaxFileBytes);
     if (!text)
         fd.reset(); // opened afresh at the next call
     return text;

@@ -71,15 +71,18 @@ TEST_F(PosixIo, ReadAllStartsAtTheBeginningEachTimeAndStopsAtTheLimit)
     ASSERT_TRUE(fd);
     char skip[10];
     ASSERT_EQ(::read(fd.get(), skip, sizeof skip), 10);
-
-    EXPECT_EQ(posixio::readAll(fd.get(), 1 << 20), text + "tail");
-    EXPECT_EQ(posixio::readAll(fd.get(), 1 << 20), text + "tail") << "read again from offset 0";
-    EXPECT_EQ(posixio::readAll(fd.get(), 5), "xxxxx");
-    EXPECT_EQ(posixio::readAll(fd.get(), 0), "");
-    EXPECT_EQ(posixio::readAll(-1, 10), std::nullopt);
-
     posixio::Fd dir = posixio::openFile(m_dir, O_RDONLY | O_DIRECTORY);
-    EXPECT_EQ(posixio::readAll(dir.get(), 10), std::nullopt) << "a failed read is no text";
+
+    // A kernel file's reader stops at a short read only: a file of many full reads comes whole.
+    for (const auto read : {&posixio::readAll, &posixio::readGenerated}) {
+        SCOPED_TRACE(read == &posixio::readAll ? "readAll" : "readGenerated");
+        EXPECT_EQ(read(fd.get(), 1 << 20), text + "tail");
+        EXPECT_EQ(read(fd.get(), 1 << 20), text + "tail") << "read again from offset 0";
+        EXPECT_EQ(read(fd.get(), 5), "xxxxx");
+        EXPECT_EQ(read(fd.get(), 0), "");
+        EXPECT_EQ(read(-1, 10), std::nullopt);
+        EXPECT_EQ(read(dir.get(), 10), std::nullopt) << "a failed read is no text";
+    }
 }
 
 TEST_F(PosixIo, ReadFileTakesRegularFilesOnly)
