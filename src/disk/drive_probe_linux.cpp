@@ -107,6 +107,7 @@ void DriveProbe::Gone()
     m_control.reset();
     m_answerRoom.reset(); // a new probe's socket is free for answers
     m_state.reset();
+    m_unanswered = 0;
     if (m_pid > 0)
         m_gone.push_back(m_pid);
     m_pid = -1;
@@ -115,7 +116,7 @@ void DriveProbe::Gone()
 int DriveProbe::Control()
 {
     Reap();
-    if (m_control && !Alive())
+    if (m_control && m_unanswered > 0 && !Alive())
         Gone();
     if (m_control || m_program.empty())
         return m_control ? m_control->get() : -1;
@@ -218,6 +219,7 @@ std::optional<DriveProbe::Pending> DriveProbe::Send(const VolumeQuery &query)
         } while (n < 0 && errno == EINTR);
         if (n == static_cast<ssize_t>(message.size())) {
             pending.askedOf = m_pid;
+            ++m_unanswered;
             if (!own) {
                 pending.control = m_control;
                 auto room = std::make_shared<const int>(0);
@@ -267,6 +269,12 @@ DriveProbe::Outcome DriveProbe::Receive(Pending &pending, std::optional<VolumeAn
                 return Outcome::Failed;
             }
             const std::string_view message(text, static_cast<size_t>(n));
+            {
+                // This answer or a late one: either way a query of that probe's is done.
+                std::lock_guard lock(m_mutex);
+                if (m_pid == pending.askedOf && m_unanswered > 0)
+                    --m_unanswered;
+            }
             if (NumberOf(message) != pending.number)
                 continue; // the answer to a query whose caller left before it came
             answer = DecodeVolumeAnswer(message.substr(kNumberBytes));

@@ -85,6 +85,10 @@ private:
     std::weak_ptr<const void> m_answerRoom; // held by the query whose answer is due on it
     uint64_t m_lastNumber = 0;
     posixio::Fd m_state; // its /proc/PID/stat
+    // Queries sent to it not answered yet. Only a probe with one can have a thread held in a
+    // drive, and so outlive a kill with its sockets open; any other probe that went away is seen
+    // gone by its closed socket, without a look at /proc.
+    int m_unanswered = 0;
     pid_t m_pid = -1;
     std::vector<pid_t> m_gone; // not reaped yet
     std::atomic<bool> m_cannotStart{false};
