@@ -1,6 +1,7 @@
 #include "timed_gather.h"
 
-#include <condition_variable>
+#include "wait_lock.h"
+
 #include <deque>
 #include <mutex>
 #include <system_error>
@@ -23,9 +24,9 @@ struct TimedGather::State {
         std::shared_ptr<bool> done; // set under the lock when the job has ended
     };
 
-    mutable std::mutex mutex;
-    std::condition_variable ended;           // a job ended
-    std::condition_variable arrived;         // a task was queued for an idle worker
+    mutable WaitLock mutex;
+    WaitCondition ended;                     // a job ended
+    WaitCondition arrived;                   // a task was queued for an idle worker
     std::unordered_set<std::string> running; // keys with a job not yet ended
     std::deque<Task> queue;
     int idle = 0; // workers waiting for a task
@@ -44,7 +45,7 @@ struct TimedGather::State {
                 std::lock_guard lock(state->mutex);
                 *task.done = true;
                 state->running.erase(task.key);
-                state->ended.notify_all();
+                state->ended.WakeAll();
             }
             if (task.ended) {
                 try {
@@ -57,7 +58,7 @@ struct TimedGather::State {
 
             ++state->idle;
             const bool got =
-                state->arrived.wait_for(lock, kIdleLimit, [&] { return !state->queue.empty(); });
+                state->arrived.WaitFor(lock, kIdleLimit, [&] { return !state->queue.empty(); });
             --state->idle;
             if (!got)
                 return;
@@ -87,7 +88,7 @@ TimedGather::Outcome TimedGather::Run(const std::string &key, std::function<void
     State::Task task{key, std::move(job), std::move(ended), done};
     if (state->idle > static_cast<int>(state->queue.size())) {
         state->queue.push_back(std::move(task));
-        state->arrived.notify_one();
+        state->arrived.WakeOne();
     } else {
         try {
             std::thread(&State::Work, state, std::move(task)).detach();
@@ -96,7 +97,7 @@ TimedGather::Outcome TimedGather::Run(const std::string &key, std::function<void
             return Outcome::NotStarted;
         }
     }
-    if (!state->ended.wait_until(lock, deadline, [&] { return *done; }))
+    if (!state->ended.WaitUntil(lock, deadline, [&] { return *done; }))
         return Outcome::TimedOut;
     return Outcome::Done;
 }
