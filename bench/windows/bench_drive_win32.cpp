@@ -6,6 +6,7 @@
 //   bench_drive_win32 [--reports N] [--rounds R]
 #include "drive_report.h"
 #include "drive_source_win32.h"
+#include "process_cpu_win32.h"
 #include "timed_gather.h"
 
 #include <windows.h>
@@ -22,19 +23,6 @@ namespace
 {
 
 using Clock = std::chrono::steady_clock;
-
-double ProcessCpuSeconds()
-{
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
-        return 0;
-    const auto seconds = [](const FILETIME &t) {
-        return static_cast<double>(static_cast<ULONGLONG>(t.dwHighDateTime) << 32 |
-                                   t.dwLowDateTime) /
-               1e7;
-    };
-    return seconds(kernel) + seconds(user);
-}
 
 struct Cost {
     double wallMicros = 0;

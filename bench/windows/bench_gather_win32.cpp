@@ -8,6 +8,7 @@
 // line).
 //   bench_gather_win32 [--handoffs N] [--rounds R] [--pause-ms P]
 // Run it as bench_drive_win32 is (see bench_wine_window).
+#include "process_cpu_win32.h"
 #include "timed_gather.h"
 
 #include <windows.h>
@@ -42,21 +43,6 @@ unsigned long long RunNanoseconds(const std::string &schedstat)
     ReadFile(file, text, sizeof text - 1, &got, nullptr);
     CloseHandle(file);
     return std::strtoull(text, nullptr, 10);
-}
-
-// This process's time on a CPU, in seconds, as Wine reports it (in ticks of 10 ms: a round
-// of many hand-offs makes up for it).
-double ProcessCpuSeconds()
-{
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
-        return 0;
-    const auto seconds = [](const FILETIME &t) {
-        return static_cast<double>(static_cast<ULONGLONG>(t.dwHighDateTime) << 32 |
-                                   t.dwLowDateTime) /
-               1e7;
-    };
-    return seconds(kernel) + seconds(user);
 }
 
 // The Wine server's time on a CPU, in seconds, read through Wine's Z: drive: the server opens
