@@ -244,34 +244,32 @@ void ValueField::paintEvent(QPaintEvent *e)
     QStyleOption option;
     option.initFrom(this); // the palette's group for an active or inactive window
     const bool itself = drawsItself();
-    {
-        // The field paints its whole box (it is opaque to Qt, which so paints nothing under it).
-        QPainter p(this);
-        p.fillRect(rect(), option.palette.brush(backgroundRole()));
-        if (!itself && !isTextCut()) {
-            p.end();
-            QLabel::paintEvent(e);
-            return;
-        }
-        if (itself) {
-            p.setPen(option.palette.windowText().color());
-            p.drawRect(frameRect().adjusted(0, 0, -1, -1));
-        } else {
-            drawFrame(&p);
-        }
-        const QString shown = text();
-        if (shown.isEmpty())
-            return;
-        const QRect r = textRect();
-        p.setPen(QPen(option.palette.brush(foregroundRole()), 0));
-        if (itself) {
-            QRect drawn;
-            p.drawText(r, textFlags(), shown, &drawn);
-            if (drawn.width() <= r.width())
-                return;
-            p.fillRect(r, option.palette.brush(backgroundRole())); // drawn clipped to r
-        }
-        // A cut figure must not pass for a whole one: draw it elided; the tooltip has it all.
-        p.drawText(r, textFlags(), fontMetrics().elidedText(shown, Qt::ElideRight, r.width()));
+    // The field paints its whole box (it is opaque to Qt, which so paints nothing under it).
+    QPainter p(this);
+    p.fillRect(rect(), option.palette.brush(backgroundRole()));
+    if (!itself && !isTextCut()) {
+        p.end();
+        QLabel::paintEvent(e);
+        return;
     }
+    if (itself) {
+        p.setPen(option.palette.windowText().color());
+        p.drawRect(frameRect().adjusted(0, 0, -1, -1));
+    } else {
+        drawFrame(&p);
+    }
+    const QString shown = text();
+    if (shown.isEmpty())
+        return;
+    const QRect r = textRect();
+    p.setPen(QPen(option.palette.brush(foregroundRole()), 0));
+    if (itself) {
+        QRect drawn;
+        p.drawText(r, textFlags(), shown, &drawn);
+        if (drawn.width() <= r.width())
+            return;
+        p.fillRect(r, option.palette.brush(backgroundRole())); // drawn clipped to r
+    }
+    // A cut figure must not pass for a whole one: draw it elided; the tooltip has it all.
+    p.drawText(r, textFlags(), fontMetrics().elidedText(shown, Qt::ElideRight, r.width()));
 }
