@@ -321,6 +321,9 @@ dpi-120)
     . "$(dirname "$0")/../../../scripts/wine-prefix-copy.sh"
     wine_prefix_copy "$WINEPREFIX" "$scratch" cleanup
     export WINEPREFIX=$scratch/prefix
+    # Its server runs until the clean-up stops it. Started by regedit instead, it would end a few
+    # seconds after regedit, and the program, started just then, would find its connection reset.
+    wineserver -p </dev/null >>"$log" 2>&1
     printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"LogPixels"=dword:00000078\n\n' \
         >"$scratch/dpi.reg"
     "$HOSTLENS_WINE" regedit /S "$(winepath -w "$scratch/dpi.reg")" >>"$log" 2>&1
