@@ -32,7 +32,8 @@ public:
     std::optional<std::string> systemDirectory() override;
 
 private:
-    // A file opened at its first read and kept open, each read starting at its beginning.
+    // A kernel file (/proc) opened at its first read and kept open, each read starting at its
+    // beginning and ending at the first short read.
     struct HeldFile {
         std::string path;
         posixio::Fd fd;
